@@ -1,0 +1,139 @@
+#include "config/Properties.h"
+
+#include "config/PropertiesFile.h"
+#include "config/PropertyFileEntry.h"
+#include "config/TextReaders.h"
+#include "jvm/ComparableVersion.h"
+#include "platform/platform.h"
+#include "startup/ErrorReporter.h"
+#include "startup/Guard.h"
+
+namespace tovik {
+
+void Properties::setFullPathAndNameOfExe(const std::wstring& path) {
+    m_fullPathAndNameOfExe = path;
+    const std::size_t last = path.rfind(platform::kDirSeparator);
+    if (last == std::wstring::npos) return;
+    m_selfHomePath = path.substr(0, last);
+    // An executable in a folder named exactly "bin" belongs to the folder above.
+    const std::size_t parent = m_selfHomePath.rfind(platform::kDirSeparator);
+    if (parent != std::wstring::npos && m_selfHomePath.compare(parent, std::wstring::npos, std::wstring(1, platform::kDirSeparator) + L"bin") == 0)
+        m_selfHomePath.erase(parent);
+}
+
+void Properties::storeArgument(const std::wstring& value, std::size_t index) {
+    if (m_commandLineArguments.size() < index + 1) m_commandLineArguments.resize(index + 1);
+    m_commandLineArguments[index] = value;
+}
+
+void Properties::setCommandLineArgument(const std::wstring& value, std::size_t index) { storeArgument(value, index); }
+
+void Properties::addMainArgument(const PropertyFileEntry& entry) {
+    const long long slot = static_cast<long long>(m_commandLineArgumentCount) + entry.m_lineNumber;
+    if (slot < 0) return;
+    storeArgument(entry.m_value, static_cast<std::size_t>(slot));
+}
+
+void Properties::load() {
+    guarded(L"Error loading properties.", Messages::NotShown, [this] {
+        PropertiesFile file(*this);
+        file.loadConfigurationFile();
+    });
+}
+
+void Properties::setJavaBundle(const std::wstring& value) {
+    m_javaBundle = toLowerAscii(value);
+    if (m_javaBundle == L"sdk") m_javaBundle = L"require_sdk";
+    else if (m_javaBundle == L"jre") m_javaBundle = L"require_jre";
+}
+
+void Properties::setCustomBinJvmDir(const std::wstring& value) {
+    m_customBinJvmDir = toLowerAscii(value);
+    if (m_customBinJvmDir == L"client") m_customBinJvmDir = L"require_client";
+    else if (m_customBinJvmDir == L"server") m_customBinJvmDir = L"require_server";
+}
+
+void Properties::setCustomJvmPath(const std::wstring& value) {
+    if (platform::pathExists(value)) m_customJvmPath = toLowerAscii(value);
+}
+
+void Properties::setCustomJavaHomePath(const std::wstring& value) {
+    if (platform::pathExists(value)) m_customJavaHomePath = value;
+}
+
+void Properties::setErrorDefaultText(const std::wstring& value) {
+    m_errorDefaultText = value;
+    setGlobalErrorDefaultText(value);
+}
+
+void Properties::setErrorShowDetail(bool flag) {
+    m_errorShowDetail = flag;
+    setGlobalErrorShowDetail(flag);
+}
+
+void Properties::setMemoryCheckLimits(const std::wstring& value) { m_memoryCheckLimits = toBool(value); }
+
+void Properties::setSysPropProcessId(const std::wstring& value) {
+    if (toBool(value)) m_javaSystemProperties.push_back(L"-Dprocess.id=" + std::to_wstring(platform::processId()));
+}
+
+bool Properties::isJavaSystemProperty(const std::wstring& text) { return !text.empty() && text[0] == L'-'; }
+
+bool Properties::isJavaBundlePreferred() const { return m_javaBundle == L"prefer_jre" || m_javaBundle == L"prefer_sdk"; }
+bool Properties::isJavaBundleRequired() const { return m_javaBundle == L"require_jre" || m_javaBundle == L"require_sdk"; }
+bool Properties::isBinJvmDirRequired() const {
+    return m_customBinJvmDir == L"require_client" || m_customBinJvmDir == L"require_server";
+}
+
+bool Properties::isWithinMaxJavaVersion(const std::wstring& version) const {
+    return guarded(L"Error checking if version is less than the max version.", Messages::NotShown, [&] {
+        if (m_maxJavaVersion.empty()) return true;
+        return !(getComparableVersion(version) > getComparableVersion(m_maxJavaVersion));
+    });
+}
+
+bool Properties::isWithinMinJavaVersion(const std::wstring& version) const {
+    return guarded(L"Error checking if version is greater than the min version.", Messages::NotShown, [&] {
+        if (m_minJavaVersion.empty()) return true;
+        return !(getComparableVersion(version) < getComparableVersion(m_minJavaVersion));
+    });
+}
+
+bool Properties::isTrapConsoleCtrl() const { return toBool(m_trapConsoleCtrl); }
+
+const std::wstring& Properties::getMainClassForJni() {
+    for (wchar_t& c : m_mainClass)
+        if (c == L'.') c = L'/';
+    return m_mainClass;
+}
+
+std::vector<std::wstring> Properties::getCommandLineArguments() const {
+    std::vector<std::wstring> arguments;
+    for (const std::wstring& slot : m_commandLineArguments)
+        if (!slot.empty()) arguments.push_back(slot);
+    return arguments;
+}
+
+std::wstring Properties::toString() const {
+    std::wstring dump;
+    dump += L"m_fullPathAndNameOfExe=" + m_fullPathAndNameOfExe;
+    dump += L",m_selfHomePath=" + m_selfHomePath;
+    dump += L",m_customJavaHomePath=" + m_customJavaHomePath;
+    dump += L",m_customBinJvmDir=" + m_customBinJvmDir;
+    dump += L",m_mainClass=" + m_mainClass;
+    dump += L",m_customJvmPath=" + m_customJvmPath;
+    dump += L",m_minJavaVersion=" + m_minJavaVersion;
+    dump += L",m_maxJavaVersion=" + m_maxJavaVersion;
+    dump += L",m_trapConsoleCtrl=" + m_trapConsoleCtrl;
+    dump += L",m_jarsInClasspath=" + m_jarsInClasspath;
+    dump += L",m_libraryPath=" + m_libraryPath;
+    dump += L",m_debugFile=" + m_debugFile;
+    dump += L",m_callerDir=" + m_callerDir;
+    for (std::size_t i = 0; i < m_javaSystemProperties.size(); ++i)
+        dump += L",m_javaSystemProperties[" + std::to_wstring(i) + L"]=" + m_javaSystemProperties[i];
+    for (std::size_t i = 0; i < m_commandLineArguments.size(); ++i)
+        dump += L",m_commandLineArguments[" + std::to_wstring(i) + L"]=" + m_commandLineArguments[i];
+    return dump;
+}
+
+}  // namespace tovik

@@ -1,0 +1,158 @@
+// Every setting of one launch: what start-up learns about the executable and the
+// command line, and everything the ".lap" file sets.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tovik {
+
+class JVMCandidate;
+class PropertyFileEntry;
+
+class Properties {
+public:
+    Properties() = default;
+    Properties(const Properties&) = default;
+    Properties& operator=(const Properties&) = delete;
+    virtual ~Properties() = default;
+
+    // Start-up
+    void setFullPathAndNameOfExe(const std::wstring& path);
+    void setCallerDir(const std::wstring& dir) { m_callerDir = dir; }
+    void setCommandLineArgumentCount(std::int32_t count) { m_commandLineArgumentCount = count; }
+    void setCommandLineArgument(const std::wstring& value, std::size_t index);
+    void load();
+
+    // Configuration setters
+    void setMainClass(const std::wstring& value) { m_mainClass = value; }
+    void setJavaBundle(const std::wstring& value);
+    void setCustomBinJvmDir(const std::wstring& value);
+    void setCustomJvmPath(const std::wstring& value);
+    void setCustomJavaHomePath(const std::wstring& value);
+    void setMinJavaVersion(const std::wstring& value) { m_minJavaVersion = value; }
+    void setMaxJavaVersion(const std::wstring& value) { m_maxJavaVersion = value; }
+    void setTrapConsoleCtrl(const std::wstring& value) { m_trapConsoleCtrl = value; }
+    void setDebugFile(const std::wstring& value) { m_debugFile = value; }
+    void setWorkingDir(const std::wstring& value) { m_workingDir = value; }
+    void setSplashFile(const std::wstring& value) { m_splashFile = value; }
+    void setServiceName(const std::wstring& value) { m_serviceName = value; }
+    void setServiceDisplayName(const std::wstring& value) { m_serviceDisplayName = value; }
+    void setServiceDescription(const std::wstring& value) { m_serviceDescription = value; }
+    void setServiceOptionInstall(const std::wstring& value) { m_serviceOptionInstall = value; }
+    void setServiceOptionUninstall(const std::wstring& value) { m_serviceOptionUninstall = value; }
+    void setErrorDefaultText(const std::wstring& value);
+    void setErrorShowDetail(bool flag);
+    void setMemoryCheckLimits(const std::wstring& value);
+    void setSysPropProcessId(const std::wstring& value);
+    void addMainArgument(const PropertyFileEntry& entry);
+    static bool isJavaSystemProperty(const std::wstring& text);
+    void addJavaSystemProperty(const std::wstring& text) { m_javaSystemProperties.push_back(text); }
+
+    // Class path and library path
+    void addJarsToClasspath(const std::wstring& directory, bool recursive);
+    void addDirectoriesToLibraryPath(const std::wstring& directory, bool recursive);
+    static bool isClassPathOption(const std::wstring& option);
+    static bool isLibraryPathOption(const std::wstring& option);
+
+    // Heap sizing
+    void setMemoryMaxAvailablePercent(const std::wstring& value);
+    void setMemoryMaxTotalPercent(const std::wstring& value);
+    void setMemoryInitAvailablePercent(const std::wstring& value);
+    void setMemoryInitTotalPercent(const std::wstring& value);
+    void setMemoryMaxUpperLimit(const std::wstring& value);
+    void setMemoryMaxLowerLimit(const std::wstring& value);
+    void setMemoryInitUpperLimit(const std::wstring& value);
+    void setMemoryInitLowerLimit(const std::wstring& value);
+    void addHeapSizeOptions();
+
+    // Getters and predicates
+    const std::wstring& getFullPathAndNameOfExe() const { return m_fullPathAndNameOfExe; }
+    const std::wstring& getSelfHomePath() const { return m_selfHomePath; }
+    const std::wstring& getCustomJavaHomePath() const { return m_customJavaHomePath; }
+    const std::wstring& getCustomJvmPath() const { return m_customJvmPath; }
+    const std::wstring& getCustomBinJvmDir() const { return m_customBinJvmDir; }
+    const std::wstring& getJavaBundle() const { return m_javaBundle; }
+    const std::wstring& getMainClass() const { return m_mainClass; }
+    const std::wstring& getMinJavaVersion() const { return m_minJavaVersion; }
+    const std::wstring& getMaxJavaVersion() const { return m_maxJavaVersion; }
+    bool isJavaBundlePreferred() const;
+    bool isJavaBundleRequired() const;
+    bool isBinJvmDirRequired() const;
+    bool isWithinMinJavaVersion(const std::wstring& version) const;
+    bool isWithinMaxJavaVersion(const std::wstring& version) const;
+    void setFoundJvm(JVMCandidate* jvm) { m_foundJvm = jvm; }
+    JVMCandidate* getFoundJvm() const { return m_foundJvm; }
+    std::vector<std::wstring>& getJavaSystemProperties() { return m_javaSystemProperties; }
+    const std::vector<std::wstring>& getJavaSystemProperties() const { return m_javaSystemProperties; }
+    const std::wstring& getJarsInClasspath() const { return m_jarsInClasspath; }
+    const std::wstring& getLibraryPath() const { return m_libraryPath; }
+    const std::wstring& getDebugFile() const { return m_debugFile; }
+    const std::wstring& getWorkingDir() const { return m_workingDir; }
+    const std::wstring& getSplashFile() const { return m_splashFile; }
+    const std::wstring& getCallerDir() const { return m_callerDir; }
+    const std::wstring& getServiceName() const { return m_serviceName; }
+    const std::wstring& getServiceDisplayName() const { return m_serviceDisplayName; }
+    const std::wstring& getServiceDescription() const { return m_serviceDescription; }
+    const std::wstring& getServiceOptionInstall() const { return m_serviceOptionInstall; }
+    const std::wstring& getServiceOptionUninstall() const { return m_serviceOptionUninstall; }
+    const std::wstring& getErrorDefaultText() const { return m_errorDefaultText; }
+    bool getErrorShowDetail() const { return m_errorShowDetail; }
+    const std::wstring& getTrapConsoleCtrl() const { return m_trapConsoleCtrl; }
+    bool isMemoryCheckLimits() const { return m_memoryCheckLimits; }
+    bool isTrapConsoleCtrl() const;
+    std::int32_t getCommandLineArgumentCount() const { return m_commandLineArgumentCount; }
+    const std::vector<std::wstring>& getCommandLineArgumentSlots() const { return m_commandLineArguments; }
+    std::int32_t getMemoryMax() const { return m_memoryMax; }
+    std::int32_t getMemoryInit() const { return m_memoryInit; }
+    std::int32_t getMemoryMaxUpperLimit() const { return m_memoryMaxUpperLimit; }
+    std::int32_t getMemoryMaxLowerLimit() const { return m_memoryMaxLowerLimit; }
+    std::int32_t getMemoryInitUpperLimit() const { return m_memoryInitUpperLimit; }
+    std::int32_t getMemoryInitLowerLimit() const { return m_memoryInitLowerLimit; }
+    const std::wstring& getMainClassForJni();
+    std::vector<std::wstring> getCommandLineArguments() const;
+    std::wstring toString() const;
+
+private:
+    void storeArgument(const std::wstring& value, std::size_t index);
+    void addJarsFrom(const std::wstring& directory, bool recursive, std::vector<std::string>& visiting);
+    void addDirectoriesFrom(const std::wstring& directory, bool recursive, std::vector<std::string>& visiting);
+
+    std::wstring m_fullPathAndNameOfExe;
+    std::wstring m_selfHomePath;
+    std::wstring m_customJavaHomePath;
+    std::wstring m_mainClass;
+    std::wstring m_customJvmPath;
+    std::wstring m_customBinJvmDir;
+    std::wstring m_javaBundle;
+    std::wstring m_errorDefaultText;
+    bool m_errorShowDetail = true;
+    std::vector<std::wstring> m_javaSystemProperties;
+    std::vector<std::wstring> m_commandLineArguments;
+    std::wstring m_minJavaVersion;
+    std::wstring m_maxJavaVersion;
+    std::wstring m_trapConsoleCtrl;
+    std::wstring m_jarsInClasspath;
+    JVMCandidate* m_foundJvm = nullptr;
+    std::wstring m_debugFile;
+    std::wstring m_libraryPath;
+    std::wstring m_workingDir;
+    std::wstring m_callerDir;
+    std::wstring m_serviceName;
+    std::wstring m_serviceDisplayName;
+    std::wstring m_serviceDescription;
+    std::wstring m_serviceOptionInstall;
+    std::wstring m_serviceOptionUninstall;
+    std::int32_t m_commandLineArgumentCount = 0;
+    bool m_memoryCheckLimits = false;
+    std::int32_t m_memoryMax = 0;
+    std::int32_t m_memoryMaxUpperLimit = 2147483647;
+    std::int32_t m_memoryMaxLowerLimit = 0;
+    std::int32_t m_memoryInit = 0;
+    std::int32_t m_memoryInitUpperLimit = 2147483647;
+    std::int32_t m_memoryInitLowerLimit = 0;
+    std::wstring m_splashFile;
+};
+
+}  // namespace tovik

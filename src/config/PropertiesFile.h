@@ -1,0 +1,45 @@
+// Finds the ".lap" file beside the executable, reads it into entries and
+// applies them in six passes, choosing the JVM between the fourth and the fifth.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "config/PropertyFileEntry.h"
+
+namespace tovik {
+
+class JVMCandidate;
+class Properties;
+class PropertyValueVariables;
+
+class PropertiesFile {
+public:
+    // Chooses the JVM once the early passes have run. The default asks the
+    // JVMSelector; tests give their own.
+    using JvmChooser = std::function<JVMCandidate*(Properties&)>;
+
+    explicit PropertiesFile(Properties& properties, JvmChooser chooser = nullptr);
+    virtual ~PropertiesFile() = default;
+
+    void loadConfigurationFile();
+    const std::wstring& getConfigurationFileName();
+    // Appends one entry per logical line of the file's bytes, in file order.
+    static void readEntries(const std::string& bytes, std::vector<PropertyFileEntry>& entries);
+    // Applies one entry: substitutes its variables, then adds it as a JVM option
+    // or hands its value to the key's setter.
+    void processProperty(PropertyFileEntry& entry);
+    static std::wstring parsePropertyName(const std::wstring& line);
+    static std::wstring parsePropertyValue(const std::wstring& line);
+
+    // Applies entries without reading a file: the six passes and the choice.
+    void applyEntries(std::vector<PropertyFileEntry>& entries);
+
+private:
+    std::wstring m_configurationFileName;
+    Properties& m_properties;
+    JvmChooser m_chooser;
+};
+
+}  // namespace tovik

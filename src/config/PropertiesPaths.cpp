@@ -1,0 +1,97 @@
+// Class path and library path assembly: scans of jar folders and native
+// library folders.
+#include <algorithm>
+
+#include "config/Properties.h"
+#include "config/TextReaders.h"
+#include "platform/platform.h"
+#include "startup/Guard.h"
+
+namespace tovik {
+namespace {
+
+std::wstring withSeparator(const std::wstring& directory) {
+    if (!directory.empty() && directory.back() == platform::kDirSeparator) return directory;
+    return directory + platform::kDirSeparator;
+}
+
+bool isDotOrDotDot(const std::wstring& name) { return name == L"." || name == L".."; }
+
+bool isJarName(const std::wstring& name) {
+    return name.size() > 4 && toLowerAscii(name.substr(name.size() - 4)) == L".jar";
+}
+
+// A walk enters each folder at most once along one path from the top: a link
+// back to an ancestor would otherwise make it endless.
+class VisitGuard {
+public:
+    VisitGuard(std::vector<std::string>& visiting, const std::wstring& directory) : m_visiting(visiting) {
+        std::string identity = platform::directoryIdentity(directory);
+        if (!identity.empty() && std::find(visiting.begin(), visiting.end(), identity) != visiting.end()) {
+            m_cycle = true;
+            return;
+        }
+        m_visiting.push_back(std::move(identity));
+    }
+    ~VisitGuard() {
+        if (!m_cycle) m_visiting.pop_back();
+    }
+    bool isCycle() const { return m_cycle; }
+
+private:
+    std::vector<std::string>& m_visiting;
+    bool m_cycle = false;
+};
+
+}  // namespace
+
+void Properties::addJarsToClasspath(const std::wstring& directory, bool recursive) {
+    std::vector<std::string> visiting;
+    addJarsFrom(directory, recursive, visiting);
+}
+
+void Properties::addJarsFrom(const std::wstring& directory, bool recursive, std::vector<std::string>& visiting) {
+    guarded(L"Error adding jars to classpath.", Messages::NotShown, [&] {
+        const std::wstring dir = withSeparator(directory);
+        VisitGuard visit(visiting, dir);
+        if (visit.isCycle()) return;
+        platform::DirectorySearch search(dir);
+        if (!search.isOpen()) return;
+        platform::DirectoryEntry entry;
+        while (search.next(entry)) {
+            if (entry.isDirectory) {
+                if (recursive && !isDotOrDotDot(entry.name)) addJarsFrom(dir + entry.name, true, visiting);
+            } else if (isJarName(entry.name)) {
+                m_jarsInClasspath += platform::kPathListSeparator;
+                m_jarsInClasspath += dir;
+                m_jarsInClasspath += entry.name;
+            }
+        }
+    });
+}
+
+void Properties::addDirectoriesToLibraryPath(const std::wstring& directory, bool recursive) {
+    std::vector<std::string> visiting;
+    addDirectoriesFrom(directory, recursive, visiting);
+}
+
+void Properties::addDirectoriesFrom(const std::wstring& directory, bool recursive, std::vector<std::string>& visiting) {
+    guarded(L"Error adding directories to java.library.path.", Messages::NotShown, [&] {
+        m_libraryPath += platform::kPathListSeparator;
+        m_libraryPath += directory;
+        if (!recursive) return;
+        const std::wstring dir = withSeparator(directory);
+        VisitGuard visit(visiting, dir);
+        if (visit.isCycle()) return;
+        platform::DirectorySearch search(dir);
+        if (!search.isOpen()) return;
+        platform::DirectoryEntry entry;
+        while (search.next(entry))
+            if (entry.isDirectory && !isDotOrDotDot(entry.name)) addDirectoriesFrom(dir + entry.name, true, visiting);
+    });
+}
+
+bool Properties::isClassPathOption(const std::wstring& option) { return startsWith(option, L"-Djava.class.path"); }
+bool Properties::isLibraryPathOption(const std::wstring& option) { return startsWith(option, L"-Djava.library.path"); }
+
+}  // namespace tovik

@@ -1,0 +1,63 @@
+#include "config/PropertyKeys.h"
+
+#include <iterator>
+
+#include "config/Properties.h"
+#include "config/PropertyFileEntry.h"
+#include "config/TextReaders.h"
+
+namespace tovik {
+namespace {
+
+using P = Properties;
+using E = PropertyFileEntry;
+using V = const std::wstring&;
+
+const PropertyKey kKeys[] = {
+    {L"tovik.main.class", [](P& p, E&, V v) { p.setMainClass(v); }},
+    {L"tovik.java.bundle", [](P& p, E&, V v) { p.setJavaBundle(v); }},
+    {L"tovik.bin.jvm.dir", [](P& p, E&, V v) { p.setCustomBinJvmDir(v); }},
+    {L"tovik.jvm.path", [](P& p, E&, V v) { p.setCustomJvmPath(v); }},
+    {L"tovik.java.home.path", [](P& p, E&, V v) { p.setCustomJavaHomePath(v); }},
+    {L"tovik.min.java.version", [](P& p, E&, V v) { p.setMinJavaVersion(v); }},
+    {L"tovik.max.java.version", [](P& p, E&, V v) { p.setMaxJavaVersion(v); }},
+    {L"tovik.trap.console.ctrl", [](P& p, E&, V v) { p.setTrapConsoleCtrl(v); }},
+    {L"tovik.classpath.jars.dir", [](P& p, E&, V v) { p.addJarsToClasspath(v, false); }},
+    {L"tovik.classpath.jars.dir.recursive", [](P& p, E&, V v) { p.addJarsToClasspath(v, true); }},
+    {L"tovik.debug.file", [](P& p, E&, V v) { p.setDebugFile(v); }},
+    {L"tovik.library.path.dir", [](P& p, E&, V v) { p.addDirectoriesToLibraryPath(v, false); }},
+    {L"tovik.library.path.dir.recursive", [](P& p, E&, V v) { p.addDirectoriesToLibraryPath(v, true); }},
+    {L"tovik.working.dir", [](P& p, E&, V v) { p.setWorkingDir(v); }},
+    {L"tovik.service.name", [](P& p, E&, V v) { p.setServiceName(v); }},
+    {L"tovik.service.display.name", [](P& p, E&, V v) { p.setServiceDisplayName(v); }},
+    {L"tovik.service.description", [](P& p, E&, V v) { p.setServiceDescription(v); }},
+    {L"tovik.service.option.install", [](P& p, E&, V v) { p.setServiceOptionInstall(v); }},
+    {L"tovik.service.option.uninstall", [](P& p, E&, V v) { p.setServiceOptionUninstall(v); }},
+    {L"tovik.main.argument", [](P& p, E& e, V v) { e.m_value = v; p.addMainArgument(e); }},
+    {L"tovik.sysprop.process.id", [](P& p, E&, V v) { p.setSysPropProcessId(v); }},
+    {L"tovik.splash", [](P& p, E&, V v) { p.setSplashFile(v); }},
+    {L"tovik.memory.check.limits", [](P& p, E&, V v) { p.setMemoryCheckLimits(v); }},
+    {L"tovik.memory.max.available.percent", [](P& p, E&, V v) { p.setMemoryMaxAvailablePercent(v); }},
+    {L"tovik.memory.init.available.percent", [](P& p, E&, V v) { p.setMemoryInitAvailablePercent(v); }},
+    {L"tovik.memory.max.total.percent", [](P& p, E&, V v) { p.setMemoryMaxTotalPercent(v); }},
+    {L"tovik.memory.init.total.percent", [](P& p, E&, V v) { p.setMemoryInitTotalPercent(v); }},
+    {L"tovik.memory.max.upper.limit", [](P& p, E&, V v) { p.setMemoryMaxUpperLimit(v); }},
+    {L"tovik.memory.init.upper.limit", [](P& p, E&, V v) { p.setMemoryInitUpperLimit(v); }},
+    {L"tovik.memory.max.lower.limit", [](P& p, E&, V v) { p.setMemoryMaxLowerLimit(v); }},
+    {L"tovik.memory.init.lower.limit", [](P& p, E&, V v) { p.setMemoryInitLowerLimit(v); }},
+    {L"tovik.error.default.text", [](P& p, E&, V v) { p.setErrorDefaultText(v); }},
+    {L"tovik.error.show.detail", [](P& p, E&, V v) { p.setErrorShowDetail(toBool(v)); }},
+};
+
+}  // namespace
+
+const PropertyKey* findPropertyKey(const std::wstring& name) {
+    for (const PropertyKey& key : kKeys)
+        if (name == key.name) return &key;
+    return nullptr;
+}
+
+const PropertyKey* propertyKeysBegin() { return std::begin(kKeys); }
+const PropertyKey* propertyKeysEnd() { return std::end(kKeys); }
+
+}  // namespace tovik

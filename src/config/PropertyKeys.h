@@ -1,0 +1,23 @@
+// The launcher's 33 keys, one table walked in order: the first key equal to an
+// entry's name decides what the entry does.
+#pragma once
+
+#include <string>
+
+namespace tovik {
+
+class Properties;
+class PropertyFileEntry;
+
+struct PropertyKey {
+    const wchar_t* name;
+    void (*apply)(Properties& properties, PropertyFileEntry& entry, const std::wstring& value);
+};
+
+// The key whose name equals `name` exactly, or null.
+const PropertyKey* findPropertyKey(const std::wstring& name);
+// Every key, in table order.
+const PropertyKey* propertyKeysBegin();
+const PropertyKey* propertyKeysEnd();
+
+}  // namespace tovik

@@ -1,0 +1,95 @@
+#include "config/TextReaders.h"
+
+#include <cstdlib>
+#include <limits>
+#include <string>
+
+namespace tovik {
+namespace {
+
+bool isTrimmed(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n'; }
+bool isDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
+// The white space that formatted stream extraction skips in the classic locale.
+bool isSpace(wchar_t c) { return c == L' ' || (c >= L'\t' && c <= L'\r'); }
+
+}  // namespace
+
+std::wstring& trim(std::wstring& text) {
+    std::size_t end = text.size();
+    while (end > 0 && isTrimmed(text[end - 1])) --end;
+    std::size_t begin = 0;
+    while (begin < end && isTrimmed(text[begin])) ++begin;
+    text.erase(end);
+    text.erase(0, begin);
+    return text;
+}
+
+bool toBool(const std::wstring& text) {
+    std::wstring copy = text;
+    trim(copy);
+    if (copy.empty()) return false;
+    wchar_t c = copy[0];
+    return c == L'T' || c == L't' || c == L'Y' || c == L'y';
+}
+
+double toDouble(const std::wstring& text) {
+    // Collect the longest prefix of the form [sign] digits [. digits] [e [sign] digits]
+    // as ASCII and convert it; this is independent of the user's locale.
+    std::size_t i = 0;
+    while (i < text.size() && isSpace(text[i])) ++i;
+    std::string number;
+    if (i < text.size() && (text[i] == L'+' || text[i] == L'-')) number += static_cast<char>(text[i++]);
+    std::size_t digits = 0;
+    while (i < text.size() && isDigit(text[i])) { number += static_cast<char>(text[i++]); ++digits; }
+    if (i < text.size() && text[i] == L'.') {
+        number += '.';
+        ++i;
+        while (i < text.size() && isDigit(text[i])) { number += static_cast<char>(text[i++]); ++digits; }
+    }
+    if (digits == 0) return -1;
+    if (i < text.size() && (text[i] == L'e' || text[i] == L'E')) {
+        std::size_t j = i + 1;
+        std::string exponent = "e";
+        if (j < text.size() && (text[j] == L'+' || text[j] == L'-')) exponent += static_cast<char>(text[j++]);
+        std::size_t expDigits = 0;
+        while (j < text.size() && isDigit(text[j])) { exponent += static_cast<char>(text[j++]); ++expDigits; }
+        if (expDigits > 0) number += exponent;
+    }
+    // `number` is plain ASCII in the form above; the launcher never changes the
+    // C locale, so strtod reads "." as the decimal point.
+    return std::strtod(number.c_str(), nullptr);
+}
+
+std::int32_t toInt32(const std::wstring& text) {
+    std::size_t i = 0;
+    while (i < text.size() && isSpace(text[i])) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == L'+' || text[i] == L'-')) negative = text[i++] == L'-';
+    long long value = 0;
+    const long long limit = 2147483648LL;
+    for (; i < text.size() && isDigit(text[i]); ++i) {
+        value = value * 10 + (text[i] - L'0');
+        if (value > limit) value = limit;
+    }
+    if (negative) return static_cast<std::int32_t>(-value);
+    return value > std::numeric_limits<std::int32_t>::max() ? std::numeric_limits<std::int32_t>::max()
+                                                            : static_cast<std::int32_t>(value);
+}
+
+std::wstring toLowerAscii(std::wstring text) {
+    for (wchar_t& c : text)
+        if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+    return text;
+}
+
+std::wstring toUpperAscii(std::wstring text) {
+    for (wchar_t& c : text)
+        if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
+    return text;
+}
+
+bool startsWith(const std::wstring& text, const std::wstring& prefix) {
+    return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
+}
+
+}  // namespace tovik

@@ -1,0 +1,24 @@
+// Readers for configuration text: trimming, booleans, numbers, letter case.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tovik {
+
+// Removes leading and trailing blanks, tabs and line feeds, in place.
+std::wstring& trim(std::wstring& text);
+// True when the trimmed text begins with T, t, Y or y.
+bool toBool(const std::wstring& text);
+// The number at the start of the text (white space skipped, optional sign,
+// digits, fraction, exponent), read with "." as decimal point; -1 when there is none.
+double toDouble(const std::wstring& text);
+// A signed decimal integer at the start of the text; 0 without digits, clamped to
+// the 32-bit range.
+std::int32_t toInt32(const std::wstring& text);
+// A to Z become a to z; every other character stays.
+std::wstring toLowerAscii(std::wstring text);
+std::wstring toUpperAscii(std::wstring text);
+bool startsWith(const std::wstring& text, const std::wstring& prefix);
+
+}  // namespace tovik

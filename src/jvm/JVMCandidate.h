@@ -1,0 +1,60 @@
+// One JVM the launcher could load: its Java home, runtime or development kit,
+// client or server type, version and ordering key.
+#pragma once
+
+#include <string>
+
+namespace tovik {
+
+namespace settings {
+inline const std::wstring kJre = L"jre";
+inline const std::wstring kSdk = L"sdk";
+inline const std::wstring kPreferJre = L"prefer_jre";
+inline const std::wstring kPreferSdk = L"prefer_sdk";
+inline const std::wstring kRequireJre = L"require_jre";
+inline const std::wstring kRequireSdk = L"require_sdk";
+inline const std::wstring kClient = L"client";
+inline const std::wstring kServer = L"server";
+inline const std::wstring kPreferClient = L"prefer_client";
+inline const std::wstring kPreferServer = L"prefer_server";
+inline const std::wstring kRequireClient = L"require_client";
+inline const std::wstring kRequireServer = L"require_server";
+}  // namespace settings
+
+class JVMCandidate {
+public:
+    const std::wstring& getJavaBundle() const { return m_javaBundle; }
+    void setJavaBundle(const std::wstring& value) { m_javaBundle = value; }
+    const std::wstring& getBinJvmDir() const { return m_binJvmDir; }
+    void setBinJvmDir(const std::wstring& value) { m_binJvmDir = value; }
+    const std::wstring& getVersion() const { return m_version; }
+    void setVersion(const std::wstring& value) { m_version = value; }
+    const std::wstring& getComparableVersion() const { return m_comparableVersion; }
+    void setComparableVersion(const std::wstring& value) { m_comparableVersion = value; }
+    const std::wstring& getJvmPath() const { return m_jvmPath; }
+    void setJvmPath(const std::wstring& value) { m_jvmPath = value; }
+    const std::wstring& getJavaHomePath() const { return m_javaHomePath; }
+    void setJavaHomePath(const std::wstring& value) { m_javaHomePath = value; }
+    bool isAcceptable() const { return m_acceptable; }
+    void setAcceptable(bool value) { m_acceptable = value; }
+
+    std::wstring toString() const;
+    void adjustComparableVersionForBundle(const std::wstring& bundleSetting);
+    void adjustComparableVersionForJvmDir(const std::wstring& jvmDirSetting);
+    const std::wstring& getJrePath();
+    std::wstring getJvmDllPath(const std::wstring& binJvmDir);
+    bool jvmDllExists(const std::wstring& binJvmDir);
+    JVMCandidate cloneInstallation() const;
+
+private:
+    std::wstring m_javaBundle;
+    std::wstring m_binJvmDir;
+    std::wstring m_version;
+    std::wstring m_comparableVersion;
+    std::wstring m_jvmPath;
+    std::wstring m_javaHomePath;
+    std::wstring m_jrePath;
+    bool m_acceptable = true;
+};
+
+}  // namespace tovik

@@ -1,0 +1,186 @@
+// Every operating-system operation the launcher needs. The rest of the code is
+// the same on every build; win32/ and posix/ implement this header.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tovik::platform {
+
+#ifdef _WIN32
+inline constexpr wchar_t kDirSeparator = L'\\';
+inline constexpr wchar_t kPathListSeparator = L';';
+#else
+inline constexpr wchar_t kDirSeparator = L'/';
+inline constexpr wchar_t kPathListSeparator = L':';
+#endif
+
+// ---- process ---------------------------------------------------------------
+
+// Full path of the running executable, however long.
+std::wstring executablePath();
+// The current directory, however long; empty when it cannot be read.
+std::wstring currentDirectory();
+bool changeDirectory(const std::wstring& dir);
+// False when the variable is not set.
+bool getEnvironment(const std::wstring& name, std::wstring& value);
+unsigned long processId();
+// Splits a command-line tail the way the system's own parser does.
+std::vector<std::wstring> splitCommandLine(const std::wstring& tail);
+
+// ---- files -----------------------------------------------------------------
+
+// True when a search for the path finds at least one entry: an existing file or
+// folder, or a wildcard pattern with a match.
+bool pathExists(const std::wstring& path);
+
+// Reads a whole file, sharing it for reading and writing with other programs.
+// False when it cannot be opened or is not a regular file.
+bool readFileBytes(const std::wstring& path, std::string& bytes);
+
+// Appends bytes to a file, creating it when missing and sharing it with other
+// programs. False when it cannot be opened or written.
+bool appendToFile(const std::wstring& path, const std::string& bytes);
+
+struct DirectoryEntry {
+    std::wstring name;
+    bool isDirectory = false;
+};
+
+// One directory listing, in the order the file system returns it ("." and ".."
+// included where the system reports them). Closes itself.
+class DirectorySearch {
+public:
+    // `directory` ends with a separator; the listing is of "directory*".
+    explicit DirectorySearch(const std::wstring& directory);
+    ~DirectorySearch();
+    DirectorySearch(const DirectorySearch&) = delete;
+    DirectorySearch& operator=(const DirectorySearch&) = delete;
+
+    bool isOpen() const;
+    bool next(DirectoryEntry& entry);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+// Identity of the folder a path reaches (links followed): equal for two paths
+// that reach the same folder. Empty when the folder cannot be opened.
+std::string directoryIdentity(const std::wstring& path);
+
+// ---- memory ----------------------------------------------------------------
+
+struct MemoryStatus {
+    std::uint64_t totalPhysicalBytes = 0;
+    std::uint64_t availablePhysicalBytes = 0;
+};
+
+// Physical memory and the process's address space. Tests replace it.
+class MemoryInfo {
+public:
+    virtual ~MemoryInfo();
+    virtual MemoryStatus status();
+    // Size in kilobytes of the largest free region of this process's address space.
+    virtual std::uint64_t largestFreeRegionKb();
+};
+MemoryInfo& memoryInfo();
+void setMemoryInfo(MemoryInfo* replacement);  // nullptr restores the system's
+
+// ---- registry --------------------------------------------------------------
+
+// Read-only view of HKEY_LOCAL_MACHINE. Tests replace it; the Linux build has no
+// registry and sees an empty one.
+class Registry {
+public:
+    virtual ~Registry();
+    // Names of the subkeys of `path`, in enumeration order, stopping at the first
+    // index that cannot be read. Empty when the key cannot be opened.
+    virtual std::vector<std::wstring> subkeyNames(const std::wstring& path);
+    // The text of a value up to its first NUL; false when the key or value is
+    // missing, or the data is longer than 259 characters.
+    virtual bool readString(const std::wstring& path, const std::wstring& valueName, std::wstring& value);
+};
+Registry& registry();
+void setRegistry(Registry* replacement);  // nullptr restores the system's
+
+// ---- user ------------------------------------------------------------------
+
+// Where a failure is shown before the process ends. Tests replace it.
+class ErrorSink {
+public:
+    virtual ~ErrorSink();
+    // Shows one warning (a message box on Windows, one line on standard error
+    // elsewhere) and ends the process with exit code 1.
+    [[noreturn]] virtual void showAndExit(const std::wstring& caption, const std::wstring& text);
+};
+ErrorSink& errorSink();
+void setErrorSink(ErrorSink* replacement);  // nullptr restores the system's
+
+// A hidden, disabled tool window that holds the launcher's place while the JVM
+// loads. Destroys itself.
+class PlaceholderWindow {
+public:
+    PlaceholderWindow();
+    ~PlaceholderWindow();
+    PlaceholderWindow(const PlaceholderWindow&) = delete;
+    PlaceholderWindow& operator=(const PlaceholderWindow&) = delete;
+    bool exists() const;
+    void destroy();
+
+private:
+    void* m_handle = nullptr;
+};
+
+// ---- text ------------------------------------------------------------------
+
+// Wide text to the narrow text the Java runtime's C interface takes: the thread's
+// ANSI code page on Windows, UTF-8 elsewhere. False when it cannot be converted.
+bool toNarrow(const std::wstring& text, std::string& narrow);
+// Wide text from narrow text of the same kind.
+std::wstring fromNarrow(const std::string& narrow);
+// Wide text to UTF-16 code units.
+std::u16string toUtf16(const std::wstring& text);
+
+// ---- libraries -------------------------------------------------------------
+
+// A library loaded by full path. Unloads itself unless released.
+class Library {
+public:
+    // Loads the library; on failure returns null and puts the system's reason
+    // in `error`.
+    static std::unique_ptr<Library> load(const std::wstring& path, std::wstring& error);
+    ~Library();
+    Library(const Library&) = delete;
+    Library& operator=(const Library&) = delete;
+
+    void* symbol(const char* name) const;
+    // Leaves the library loaded for the rest of the process.
+    void release();
+
+private:
+    explicit Library(void* handle);
+    void* m_handle;
+};
+
+// Lets libraries that the JVM library needs be found in `dir` (the Java home's
+// bin folder holds the run-time libraries of newer Java versions).
+void addLibrarySearchDirectory(const std::wstring& dir);
+
+// The machine type of a library file: "i386", "amd64", "arm64", another name,
+// or empty when the file is not one this system loads.
+std::wstring libraryMachine(const std::wstring& path);
+// The machine type this launcher was built for.
+std::wstring ownMachine();
+
+// ---- console control -------------------------------------------------------
+
+// Console control events, by their Windows codes. On other systems SIGINT
+// arrives as 0 and SIGTERM as 2 (the close event), on a thread of their own.
+using ConsoleHandler = int (*)(unsigned long eventCode);
+bool addConsoleHandler(ConsoleHandler handler);
+void removeConsoleHandler(ConsoleHandler handler);
+
+}  // namespace tovik::platform

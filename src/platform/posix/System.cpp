@@ -1,0 +1,93 @@
+#include <sys/sysinfo.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "platform/platform.h"
+#include "platform/posix/Utf8.h"
+
+namespace tovik::platform {
+
+MemoryStatus MemoryInfo::status() {
+    MemoryStatus status;
+    struct sysinfo info {};
+    if (sysinfo(&info) == 0) {
+        status.totalPhysicalBytes = static_cast<std::uint64_t>(info.totalram) * info.mem_unit;
+        status.availablePhysicalBytes = static_cast<std::uint64_t>(info.freeram) * info.mem_unit;
+    }
+    // The kernel's own estimate of what can be had without swapping, when it gives one.
+    std::ifstream meminfo("/proc/meminfo");
+    std::string key;
+    std::uint64_t kb = 0;
+    std::string unit;
+    while (meminfo >> key >> kb >> unit)
+        if (key == "MemAvailable:") status.availablePhysicalBytes = kb << 10;
+    return status;
+}
+
+std::uint64_t MemoryInfo::largestFreeRegionKb() {
+    // The gaps between the mappings of /proc/self/maps, from address 0 up to the
+    // top of the user address space (47 bits on x86-64).
+    constexpr std::uint64_t kTop = 0x7FFFFFFFF000ULL;
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    std::uint64_t previousEnd = 0;
+    std::uint64_t best = 0;
+    while (std::getline(maps, line)) {
+        std::uint64_t start = 0;
+        std::uint64_t end = 0;
+        if (std::sscanf(line.c_str(), "%llx-%llx", reinterpret_cast<unsigned long long*>(&start),
+                        reinterpret_cast<unsigned long long*>(&end)) != 2)
+            continue;
+        if (start >= kTop) break;
+        if (start > previousEnd && start - previousEnd > best) best = start - previousEnd;
+        if (end > previousEnd) previousEnd = end;
+    }
+    if (kTop > previousEnd && kTop - previousEnd > best) best = kTop - previousEnd;
+    return best >> 10;
+}
+
+std::vector<std::wstring> Registry::subkeyNames(const std::wstring&) { return {}; }
+bool Registry::readString(const std::wstring&, const std::wstring&, std::wstring&) { return false; }
+
+void ErrorSink::showAndExit(const std::wstring&, const std::wstring& text) {
+    std::string line = posix::toUtf8(text);
+    for (char& c : line)
+        if (c == '\n' || c == '\r') c = ' ';
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+    std::exit(1);
+}
+
+PlaceholderWindow::PlaceholderWindow() = default;
+PlaceholderWindow::~PlaceholderWindow() = default;
+bool PlaceholderWindow::exists() const { return false; }
+void PlaceholderWindow::destroy() {}
+
+bool toNarrow(const std::wstring& text, std::string& narrow) {
+    narrow = posix::toUtf8(text);
+    return true;
+}
+
+std::wstring fromNarrow(const std::string& narrow) { return posix::fromUtf8(narrow); }
+
+std::u16string toUtf16(const std::wstring& text) {
+    std::u16string out;
+    out.reserve(text.size());
+    for (wchar_t wc : text) {
+        auto c = static_cast<char32_t>(wc);
+        if (c >= 0x10000 && c <= 0x10FFFF) {
+            c -= 0x10000;
+            out += static_cast<char16_t>(0xD800 + (c >> 10));
+            out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(c > 0x10FFFF ? 0xFFFD : c);
+        }
+    }
+    return out;
+}
+
+}  // namespace tovik::platform

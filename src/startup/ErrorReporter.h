@@ -1,0 +1,22 @@
+// The two reporting operations and the two process-wide settings that shape
+// the text of the warning box.
+#pragma once
+
+#include <string>
+
+namespace tovik {
+
+inline constexpr const wchar_t* kDefaultErrorText = L"Error in Java launcher.";
+
+// Shows the default text, a blank and the message (when detail is on), with the
+// executable's path as caption, and ends the process with exit code 1.
+[[noreturn]] void reportErrorAndExit(const std::wstring& message);
+// The same with the default text alone.
+[[noreturn]] void reportGenericErrorAndExit();
+
+void setGlobalErrorDefaultText(const std::wstring& text);
+void setGlobalErrorShowDetail(bool show);
+// Back to the start-up values; for tests that run several launches in one process.
+void resetGlobalErrorSettings();
+
+}  // namespace tovik

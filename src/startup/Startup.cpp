@@ -1,0 +1,68 @@
+#include "startup/Startup.h"
+
+#include <deque>
+
+#include "config/Properties.h"
+#include "launch/JVMLauncher.h"
+#include "platform/platform.h"
+#include "startup/Guard.h"
+
+namespace tovik {
+namespace {
+
+// The current directory as it was when the process started: read once, the
+// first time it is asked for.
+const std::wstring& callerDirectory() {
+    static std::wstring directory;
+    if (directory.empty()) directory = platform::currentDirectory();
+    return directory;
+}
+
+}  // namespace
+
+std::vector<std::wstring> buildArgumentVector(const std::wstring& commandTail) {
+    std::vector<std::wstring> argv;
+    argv.push_back(platform::executablePath());
+    // An empty tail has no tokens (the system's splitter would answer the
+    // executable's path for it).
+    if (!commandTail.empty())
+        for (std::wstring& token : platform::splitCommandLine(commandTail)) argv.push_back(std::move(token));
+    return argv;
+}
+
+int run(const std::vector<std::wstring>& argv) {
+    return guarded(nullptr, Messages::Shown, [&] {
+        Properties* properties = createProperties(argv);
+        Properties copy(*properties);
+        launchWithProperties(copy);
+        return 0;
+    });
+}
+
+Properties* createProperties(const std::vector<std::wstring>& argv) {
+    return guarded(nullptr, Messages::Shown, [&] {
+        // Lives until the process ends: the launch and the chosen JVM refer to it.
+        static std::deque<Properties> records;
+        records.emplace_back();
+        Properties& properties = records.back();
+        properties.setFullPathAndNameOfExe(platform::executablePath());
+        properties.setCallerDir(callerDirectory());
+        platform::changeDirectory(properties.getSelfHomePath());
+        const std::size_t tokens = argv.empty() ? 0 : argv.size() - 1;
+        properties.setCommandLineArgumentCount(static_cast<std::int32_t>(tokens));
+        for (std::size_t i = 1; i < argv.size(); ++i) properties.setCommandLineArgument(argv[i], i - 1);
+        properties.load();
+        return &properties;
+    });
+}
+
+void launchWithProperties(Properties& properties) {
+    guarded(nullptr, Messages::Shown, [&] {
+        if (!properties.getServiceName().empty())
+            throw LauncherError(L"Use the TovikConsole32.exe or TovikConsole64.exe for Windows services.");
+        JVMLauncher launcher(&properties);
+        launcher.launch();
+    });
+}
+
+}  // namespace tovik

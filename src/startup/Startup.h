@@ -1,0 +1,22 @@
+// The top-level run: the launch record from the command line and the ".lap"
+// file, then the launch of the JVM.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tovik {
+
+class Properties;
+
+// The argument vector from the command-line tail that the system passes to the
+// program's entry: element 0 is the executable's full path, then the tokens.
+std::vector<std::wstring> buildArgumentVector(const std::wstring& commandTail);
+// Runs one launch; returns 0 after a normal end. Failures end the process.
+int run(const std::vector<std::wstring>& argv);
+// A new record filled from the start-up facts and the ".lap" file; it lives
+// until the process ends.
+Properties* createProperties(const std::vector<std::wstring>& argv);
+void launchWithProperties(Properties& properties);
+
+}  // namespace tovik

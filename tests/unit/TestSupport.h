@@ -1,0 +1,103 @@
+// Doubles and helpers shared by the unit tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "startup/ErrorReporter.h"
+#include "startup/LauncherError.h"
+
+namespace tovik::test {
+
+// Records the warning that would be shown and throws ProcessExit instead of
+// ending the test program.
+class RecordingErrorSink : public platform::ErrorSink {
+public:
+    RecordingErrorSink() { platform::setErrorSink(this); }
+    ~RecordingErrorSink() override {
+        platform::setErrorSink(nullptr);
+        resetGlobalErrorSettings();
+    }
+    [[noreturn]] void showAndExit(const std::wstring& caption, const std::wstring& text) override {
+        captions.push_back(caption);
+        texts.push_back(text);
+        throw ProcessExit{1};
+    }
+    std::vector<std::wstring> captions;
+    std::vector<std::wstring> texts;
+};
+
+// Runs `body`, which must end in a reported failure, and returns the text shown.
+template <class Body>
+std::wstring reportedText(Body&& body) {
+    RecordingErrorSink sink;
+    try {
+        body();
+    } catch (const ProcessExit&) {
+        return sink.texts.empty() ? L"<no text>" : sink.texts.back();
+    }
+    ADD_FAILURE() << "no failure was reported";
+    return L"<not reported>";
+}
+
+class FakeMemory : public platform::MemoryInfo {
+public:
+    FakeMemory(std::uint64_t totalBytes, std::uint64_t availableBytes, std::uint64_t freeRegionKb = 0) {
+        memory.totalPhysicalBytes = totalBytes;
+        memory.availablePhysicalBytes = availableBytes;
+        freeKb = freeRegionKb;
+        platform::setMemoryInfo(this);
+    }
+    ~FakeMemory() override { platform::setMemoryInfo(nullptr); }
+    platform::MemoryStatus status() override { return memory; }
+    std::uint64_t largestFreeRegionKb() override { return freeKb; }
+    platform::MemoryStatus memory;
+    std::uint64_t freeKb;
+};
+
+// A registry held in memory: subkeys in insertion order, string values.
+class FakeRegistry : public platform::Registry {
+public:
+    FakeRegistry() { platform::setRegistry(this); }
+    ~FakeRegistry() override { platform::setRegistry(nullptr); }
+    void addSubkey(const std::wstring& path, const std::wstring& name) { subkeys[path].push_back(name); }
+    void setString(const std::wstring& path, const std::wstring& name, const std::wstring& value) {
+        values[path + L"|" + name] = value;
+    }
+    std::vector<std::wstring> subkeyNames(const std::wstring& path) override {
+        auto found = subkeys.find(path);
+        return found == subkeys.end() ? std::vector<std::wstring>() : found->second;
+    }
+    bool readString(const std::wstring& path, const std::wstring& name, std::wstring& value) override {
+        auto found = values.find(path + L"|" + name);
+        if (found == values.end() || found->second.size() > 259) return false;
+        value = found->second.substr(0, found->second.find(L'\0'));
+        return true;
+    }
+    std::map<std::wstring, std::vector<std::wstring>> subkeys;
+    std::map<std::wstring, std::wstring> values;
+};
+
+// A fresh folder under the system's temporary folder, removed afterwards.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::wstring& path() const { return m_path; }
+    // path + separator + relative (relative may use '/' for folders)
+    std::wstring file(const std::wstring& relative) const;
+    void write(const std::wstring& relative, const std::string& bytes) const;
+    void mkdir(const std::wstring& relative) const;
+
+private:
+    std::wstring m_path;
+};
+
+// The text with '/' turned into the platform's directory separator.
+std::wstring native(std::wstring path);
+
+}  // namespace tovik::test

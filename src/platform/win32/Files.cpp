@@ -1,0 +1,94 @@
+#include <windows.h>
+
+#include "platform/platform.h"
+#include "platform/win32/Handles.h"
+
+namespace tovik::platform {
+namespace {
+
+bool hasNul(const std::wstring& text) { return text.find(L'\0') != std::wstring::npos; }
+
+}  // namespace
+
+bool pathExists(const std::wstring& path) {
+    if (path.empty() || hasNul(path)) return false;
+    WIN32_FIND_DATAW data;
+    win32::FindHandle search = win32::ownFind(
+        FindFirstFileExW(path.c_str(), FindExInfoStandard, &data, FindExSearchNameMatch, nullptr, 0));
+    return search != nullptr;
+}
+
+bool readFileBytes(const std::wstring& path, std::string& bytes) {
+    if (hasNul(path)) return false;
+    // Without FILE_FLAG_BACKUP_SEMANTICS a folder cannot be opened, so a folder
+    // named like the file is "could not open".
+    win32::FileHandle file = win32::ownFile(CreateFileW(path.c_str(), GENERIC_READ,
+                                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return false;
+    bytes.clear();
+    char buffer[65536];
+    for (;;) {
+        DWORD count = 0;
+        if (!ReadFile(file.get(), buffer, sizeof buffer, &count, nullptr)) return false;
+        if (count == 0) return true;
+        bytes.append(buffer, count);
+    }
+}
+
+bool appendToFile(const std::wstring& path, const std::string& bytes) {
+    if (hasNul(path)) return false;
+    win32::FileHandle file = win32::ownFile(CreateFileW(path.c_str(), FILE_APPEND_DATA,
+                                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return false;
+    DWORD written = 0;
+    return WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+           written == bytes.size();
+}
+
+struct DirectorySearch::Impl {
+    win32::FindHandle handle;
+    WIN32_FIND_DATAW first{};
+    bool firstPending = false;
+};
+
+DirectorySearch::DirectorySearch(const std::wstring& directory) : m_impl(std::make_unique<Impl>()) {
+    if (hasNul(directory)) return;
+    const std::wstring pattern = directory + L"*";
+    m_impl->handle = win32::ownFind(
+        FindFirstFileExW(pattern.c_str(), FindExInfoStandard, &m_impl->first, FindExSearchNameMatch, nullptr, 0));
+    m_impl->firstPending = m_impl->handle != nullptr;
+}
+
+DirectorySearch::~DirectorySearch() = default;
+
+bool DirectorySearch::isOpen() const { return m_impl->handle != nullptr; }
+
+bool DirectorySearch::next(DirectoryEntry& entry) {
+    if (!m_impl->handle) return false;
+    WIN32_FIND_DATAW data;
+    if (m_impl->firstPending) {
+        data = m_impl->first;
+        m_impl->firstPending = false;
+    } else if (!FindNextFileW(m_impl->handle.get(), &data)) {
+        return false;
+    }
+    entry.name = data.cFileName;
+    entry.isDirectory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    return true;
+}
+
+std::string directoryIdentity(const std::wstring& path) {
+    if (hasNul(path)) return std::string();
+    win32::FileHandle dir = win32::ownFile(CreateFileW(path.c_str(), 0,
+                                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!dir) return std::string();
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(dir.get(), &info)) return std::string();
+    return std::to_string(info.dwVolumeSerialNumber) + ":" + std::to_string(info.nFileIndexHigh) + ":" +
+           std::to_string(info.nFileIndexLow);
+}
+
+}  // namespace tovik::platform

@@ -1,0 +1,29 @@
+// Owning wrappers for the Win32 handles the platform layer opens.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <type_traits>
+
+namespace tovik::platform::win32 {
+
+struct RegistryKeyCloser {
+    void operator()(HKEY key) const { RegCloseKey(key); }
+};
+using RegistryKey = std::unique_ptr<std::remove_pointer_t<HKEY>, RegistryKeyCloser>;
+
+struct FindCloser {
+    void operator()(HANDLE handle) const { FindClose(handle); }
+};
+using FindHandle = std::unique_ptr<void, FindCloser>;
+
+struct HandleCloser {
+    void operator()(HANDLE handle) const { CloseHandle(handle); }
+};
+using FileHandle = std::unique_ptr<void, HandleCloser>;
+
+inline FileHandle ownFile(HANDLE handle) { return FileHandle(handle == INVALID_HANDLE_VALUE ? nullptr : handle); }
+inline FindHandle ownFind(HANDLE handle) { return FindHandle(handle == INVALID_HANDLE_VALUE ? nullptr : handle); }
+
+}  // namespace tovik::platform::win32

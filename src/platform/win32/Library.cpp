@@ -1,0 +1,89 @@
+#include <windows.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/win32/Handles.h"
+
+namespace tovik::platform {
+namespace {
+
+std::wstring systemMessage(DWORD code) {
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+        reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+    std::wstring message = length && text ? std::wstring(text, length) : std::wstring();
+    if (text) LocalFree(text);
+    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' '))
+        message.pop_back();
+    return message;
+}
+
+}  // namespace
+
+std::unique_ptr<Library> Library::load(const std::wstring& path, std::wstring& error) {
+    HMODULE module = path.find(L'\0') == std::wstring::npos ? LoadLibraryW(path.c_str()) : nullptr;
+    if (!module) {
+        const DWORD code = GetLastError();
+        error = L"error " + std::to_wstring(code);
+        const std::wstring text = systemMessage(code);
+        if (!text.empty()) error += L": " + text;
+        return nullptr;
+    }
+    return std::unique_ptr<Library>(new Library(module));
+}
+
+Library::Library(void* handle) : m_handle(handle) {}
+
+Library::~Library() {
+    if (m_handle) FreeLibrary(static_cast<HMODULE>(m_handle));
+}
+
+void* Library::symbol(const char* name) const {
+    if (!m_handle) return nullptr;
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(m_handle), name));
+}
+
+void Library::release() { m_handle = nullptr; }
+
+void addLibrarySearchDirectory(const std::wstring& dir) {
+    if (dir.find(L'\0') == std::wstring::npos) SetDllDirectoryW(dir.c_str());
+}
+
+std::wstring libraryMachine(const std::wstring& path) {
+    if (path.find(L'\0') != std::wstring::npos) return std::wstring();
+    win32::FileHandle file = win32::ownFile(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return std::wstring();
+    auto readAt = [&](LONG offset, void* into, DWORD size) {
+        if (SetFilePointer(file.get(), offset, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) return false;
+        DWORD count = 0;
+        return ReadFile(file.get(), into, size, &count, nullptr) && count == size;
+    };
+    unsigned char dos[64];
+    if (!readAt(0, dos, sizeof dos) || dos[0] != 'M' || dos[1] != 'Z') return std::wstring();
+    const LONG peOffset = static_cast<LONG>(dos[60] | (dos[61] << 8) | (dos[62] << 16) | (static_cast<unsigned>(dos[63]) << 24));
+    unsigned char pe[6];
+    if (peOffset < 0 || !readAt(peOffset, pe, sizeof pe) || pe[0] != 'P' || pe[1] != 'E' || pe[2] || pe[3])
+        return std::wstring();
+    switch (pe[4] | (pe[5] << 8)) {
+        case IMAGE_FILE_MACHINE_I386: return L"i386";
+        case IMAGE_FILE_MACHINE_AMD64: return L"amd64";
+        case 0xAA64: return L"arm64";
+        default: return L"machine " + std::to_wstring(pe[4] | (pe[5] << 8));
+    }
+}
+
+std::wstring ownMachine() {
+#if defined(_M_X64) || defined(__x86_64__)
+    return L"amd64";
+#elif defined(_M_IX86) || defined(__i386__)
+    return L"i386";
+#else
+    return L"unknown";
+#endif
+}
+
+}  // namespace tovik::platform

@@ -1,0 +1,131 @@
+#include <windows.h>
+
+#include <cstdlib>
+
+#include "platform/platform.h"
+#include "platform/win32/Handles.h"
+
+namespace tovik::platform {
+
+MemoryStatus MemoryInfo::status() {
+    MemoryStatus status;
+    MEMORYSTATUSEX memory;
+    memory.dwLength = sizeof memory;
+    if (GlobalMemoryStatusEx(&memory)) {
+        status.totalPhysicalBytes = memory.ullTotalPhys;
+        status.availablePhysicalBytes = memory.ullAvailPhys;
+    }
+    return status;
+}
+
+std::uint64_t MemoryInfo::largestFreeRegionKb() {
+    SYSTEM_INFO system;
+    GetSystemInfo(&system);
+    const auto top = reinterpret_cast<std::uintptr_t>(system.lpMaximumApplicationAddress);
+    std::uintptr_t address = 0;
+    std::uint64_t best = 0;
+    while (address < top) {
+        MEMORY_BASIC_INFORMATION region;
+        if (VirtualQuery(reinterpret_cast<LPCVOID>(address), &region, sizeof region) == 0) {
+            address += system.dwPageSize;
+            continue;
+        }
+        if (region.State == MEM_FREE && (region.RegionSize >> 10) > best) best = region.RegionSize >> 10;
+        if (region.RegionSize == 0) break;
+        const std::uintptr_t next = address + region.RegionSize;
+        if (next <= address) break;
+        address = next;
+    }
+    return best;
+}
+
+std::vector<std::wstring> Registry::subkeyNames(const std::wstring& path) {
+    std::vector<std::wstring> names;
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return names;
+    win32::RegistryKey key(opened);
+    for (DWORD index = 0;; ++index) {
+        wchar_t name[MAX_PATH];
+        DWORD capacity = MAX_PATH;
+        if (RegEnumKeyExW(key.get(), index, name, &capacity, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        names.emplace_back(name, capacity < MAX_PATH ? capacity : MAX_PATH - 1);
+    }
+    return names;
+}
+
+bool Registry::readString(const std::wstring& path, const std::wstring& valueName, std::wstring& value) {
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return false;
+    win32::RegistryKey key(opened);
+    wchar_t buffer[MAX_PATH];
+    DWORD type = 0;
+    DWORD bytes = sizeof buffer;
+    if (RegQueryValueExW(key.get(), valueName.c_str(), nullptr, &type, reinterpret_cast<LPBYTE>(buffer), &bytes) !=
+        ERROR_SUCCESS)
+        return false;
+    // Only text values name a folder; other types give nothing.
+    if (type != REG_SZ && type != REG_EXPAND_SZ) return false;
+    // The text runs to its first NUL, never past the bytes returned, whether or
+    // not the data carries its terminator.
+    const std::size_t characters = bytes / sizeof(wchar_t);
+    std::size_t length = 0;
+    while (length < characters && buffer[length] != L'\0') ++length;
+    if (length > MAX_PATH - 1) return false;
+    value.assign(buffer, length);
+    return true;
+}
+
+void ErrorSink::showAndExit(const std::wstring& caption, const std::wstring& text) {
+    MessageBoxW(nullptr, text.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
+    std::exit(1);
+}
+
+PlaceholderWindow::PlaceholderWindow() {
+    m_handle = CreateWindowExW(WS_EX_TOOLWINDOW, L"EDIT", L"TovikDummy", WS_POPUP | WS_VISIBLE | WS_DISABLED, 0, 0, 0,
+                               0, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+}
+
+PlaceholderWindow::~PlaceholderWindow() { destroy(); }
+
+bool PlaceholderWindow::exists() const { return m_handle != nullptr; }
+
+void PlaceholderWindow::destroy() {
+    if (m_handle) DestroyWindow(static_cast<HWND>(m_handle));
+    m_handle = nullptr;
+}
+
+bool toNarrow(const std::wstring& text, std::string& narrow) {
+    narrow.clear();
+    if (text.empty()) return true;
+    if (text.size() + 1 > 0x3FFFFFFF) return false;
+    const int size = static_cast<int>(text.size());
+    const int needed = WideCharToMultiByte(CP_THREAD_ACP, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+    if (needed <= 0) return false;
+    narrow.resize(static_cast<std::size_t>(needed));
+    if (WideCharToMultiByte(CP_THREAD_ACP, 0, text.data(), size, &narrow[0], needed, nullptr, nullptr) != needed)
+        return false;
+    return true;
+}
+
+std::wstring fromNarrow(const std::string& narrow) {
+    if (narrow.empty()) return std::wstring();
+    const int size = static_cast<int>(narrow.size());
+    const int needed = MultiByteToWideChar(CP_THREAD_ACP, 0, narrow.data(), size, nullptr, 0);
+    if (needed <= 0) return std::wstring();
+    std::wstring wide(static_cast<std::size_t>(needed), L'\0');
+    MultiByteToWideChar(CP_THREAD_ACP, 0, narrow.data(), size, &wide[0], needed);
+    return wide;
+}
+
+std::u16string toUtf16(const std::wstring& text) { return std::u16string(text.begin(), text.end()); }
+
+bool addConsoleHandler(ConsoleHandler handler) {
+    return SetConsoleCtrlHandler(reinterpret_cast<PHANDLER_ROUTINE>(handler), TRUE) != 0;
+}
+
+void removeConsoleHandler(ConsoleHandler handler) {
+    SetConsoleCtrlHandler(reinterpret_cast<PHANDLER_ROUTINE>(handler), FALSE);
+}
+
+}  // namespace tovik::platform

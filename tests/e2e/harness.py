@@ -1,0 +1,232 @@
+"""Runs the built launcher the way a user does, on Linux or under Wine.
+
+An App is a temporary application folder holding a copy of the launcher under
+the application's name and its ".lap" file. run() starts it and returns what
+the user would see: the exit code and the text and caption of the warning
+(Windows: read from Wine's relay trace of MessageBoxW; Linux: the line on
+standard error).
+"""
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+PLATFORM = os.environ.get("TOVIK_PLATFORM", "linux")
+PROGRAM = os.environ.get("TOVIK_PROGRAM", "")
+BUILD_DIR = os.environ.get("TOVIK_BUILD_DIR", "")
+SOURCE_DIR = os.environ.get("TOVIK_SOURCE_DIR", os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..")))
+WINDOWS = PLATFORM in ("win64", "win32")
+SEP = "\\" if WINDOWS else "/"
+LIST_SEP = ";" if WINDOWS else ":"
+EXE_SUFFIX = ".exe" if WINDOWS else ""
+WINE_DIR = "/usr/lib/wine"
+
+
+def skip_unless(*platforms):
+    return unittest.skipUnless(PLATFORM in platforms, "not for the %s build" % PLATFORM)
+
+
+class Result:
+    def __init__(self, code, stdout, stderr, boxes):
+        self.code = code
+        self.stdout = stdout
+        self.stderr = stderr
+        self.boxes = boxes  # list of (caption, text)
+
+    @property
+    def text(self):
+        """Text of the one warning shown, or None."""
+        return self.boxes[-1][1] if self.boxes else None
+
+    @property
+    def caption(self):
+        return self.boxes[-1][0] if self.boxes else None
+
+    def __repr__(self):
+        return "Result(code=%r, boxes=%r, stdout=%r, stderr=%r)" % (
+            self.code, self.boxes, self.stdout[-2000:], _strip_relay(self.stderr)[-2000:])
+
+
+def _strip_relay(stderr):
+    return "\n".join(l for l in stderr.splitlines() if ":trace:relay:" not in l and ":Call " not in l
+                     and ":Ret " not in l and "Starting thread" not in l)
+
+
+# ---- Wine -------------------------------------------------------------------
+
+def wine_env(extra=None):
+    bits = "32" if PLATFORM == "win32" else "64"
+    env = dict(os.environ)
+    env["WINEDLLOVERRIDES"] = "mscoree,mshtml="
+    root = os.path.join(SOURCE_DIR, "build")
+    if bits == "32":
+        env["WINEPREFIX"] = env.get("TOVIK_WINEPREFIX32", os.path.join(root, "wineprefix32"))
+        env["WINEARCH"] = "win32"
+    else:
+        env["WINEPREFIX"] = env.get("TOVIK_WINEPREFIX", os.path.join(root, "wineprefix64"))
+        env.pop("WINEARCH", None)
+    env["WINEARCH_BITS"] = bits
+    if extra:
+        env.update(extra)
+    return env
+
+
+def wine_loader():
+    return os.path.join(WINE_DIR, "wine" if PLATFORM == "win32" else "wine64")
+
+
+def ensure_wine_prefix():
+    """Creates the private prefix once (with the relay filter for MessageBoxW)."""
+    script = os.path.join(SOURCE_DIR, "scripts", "wine-run32" if PLATFORM == "win32" else "wine-run64")
+    subprocess.run([script, "cmd", "/c", "exit"], env=wine_env(), stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=900)
+
+
+def wine_server_start():
+    ensure_wine_prefix()
+    subprocess.run([os.path.join(WINE_DIR, "wineserver"), "-p"], env=wine_env(), timeout=60)
+
+
+def wine_server_stop():
+    subprocess.run([os.path.join(WINE_DIR, "wineserver"), "-k"], env=wine_env(), timeout=60,
+                   stderr=subprocess.DEVNULL)
+
+
+def wine_reg(*args):
+    """Runs Wine's reg.exe with the given arguments (for example "add", key, ...)."""
+    out = subprocess.run([wine_loader(), "reg"] + list(args), env=wine_env(), capture_output=True,
+                         text=True, timeout=120)
+    return out.returncode
+
+
+def to_windows_path(path):
+    """A Linux path as the Windows program sees it (drive Z: is the root)."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def program_path(path):
+    return to_windows_path(path) if WINDOWS else os.path.abspath(path)
+
+
+_ESCAPE = re.compile(r'\\(x[0-9a-fA-F]{2}|[0-9a-fA-F]{4}|.)')
+
+
+def _unescape_wine(text):
+    def repl(m):
+        s = m.group(1)
+        if len(s) == 4:
+            return chr(int(s, 16))
+        if s.startswith("x") and len(s) == 3:
+            return chr(int(s[1:], 16))
+        return {"n": "\n", "r": "\r", "t": "\t", "\\": "\\", '"': '"', "0": "\0"}.get(s, s)
+    return _ESCAPE.sub(repl, text)
+
+
+_BOX = re.compile(r'Call user32\.MessageBoxW\([0-9a-fA-F]+,[0-9a-fA-F]+ L"((?:[^"\\]|\\.)*)",[0-9a-fA-F]+ L"((?:[^"\\]|\\.)*)",([0-9a-fA-F]+)\)')
+
+
+def parse_boxes(stderr):
+    boxes = []
+    for line in stderr.splitlines():
+        m = _BOX.search(line)
+        if m:
+            boxes.append((_unescape_wine(m.group(2)), _unescape_wine(m.group(1))))
+            if int(m.group(3), 16) != 0x30:
+                raise AssertionError("message box style is %s, not 0x30: %s" % (m.group(3), line))
+    return boxes
+
+
+# ---- applications -----------------------------------------------------------
+
+class App:
+    """A temporary application folder with the launcher copied in."""
+
+    def __init__(self, name="demo", exe_name=None, subdir="", root=None):
+        self.root = root or tempfile.mkdtemp(prefix="tovik-e2e-")
+        self.folder = os.path.join(self.root, subdir) if subdir else self.root
+        os.makedirs(self.folder, exist_ok=True)
+        self.exe = os.path.join(self.folder, exe_name or (name + EXE_SUFFIX))
+        shutil.copy2(PROGRAM, self.exe)
+        base = os.path.basename(self.exe)
+        if base.upper().endswith(".EXE"):
+            base = base[:-4]
+        else:
+            base = base
+        self.lap = os.path.join(self.folder, base + ".lap")
+
+    def close(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def path(self, relative=""):
+        return os.path.join(self.root, relative) if relative else self.root
+
+    def write(self, relative, data):
+        target = os.path.join(self.root, relative)
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        mode = "wb" if isinstance(data, bytes) else "w"
+        with open(target, mode) as f:
+            f.write(data)
+        return target
+
+    def write_lap(self, data):
+        """The .lap file's content: bytes as they are, text as Latin-1 with LF line ends."""
+        if isinstance(data, str):
+            data = data.encode("latin-1")
+        with open(self.lap, "wb") as f:
+            f.write(data)
+
+    def run(self, args=(), cwd=None, env=None, timeout=120, exe=None):
+        return run(exe or self.exe, args, cwd=cwd or self.root, env=env, timeout=timeout)
+
+
+def run(exe, args=(), cwd=None, env=None, timeout=120):
+    if WINDOWS:
+        cmd = [wine_loader(), exe] + list(args)
+        full_env = wine_env(env)
+        full_env["WINEDEBUG"] = "-all,+relay"
+        proc = subprocess.run(cmd, cwd=cwd, env=full_env, capture_output=True, timeout=timeout)
+        stderr = proc.stderr.decode("utf-8", "replace")
+        return Result(proc.returncode, proc.stdout.decode("utf-8", "replace"), stderr, parse_boxes(stderr))
+    full_env = dict(os.environ)
+    if env:
+        full_env.update(env)
+    proc = subprocess.run([exe] + list(args), cwd=cwd, env=full_env, capture_output=True, timeout=timeout)
+    stderr = proc.stderr.decode("utf-8", "replace")
+    lines = [l for l in stderr.splitlines() if l.strip()]
+    boxes = [(exe, lines[-1])] if proc.returncode == 1 and lines else []
+    return Result(proc.returncode, proc.stdout.decode("utf-8", "replace"), stderr, boxes)
+
+
+class LauncherTestCase(unittest.TestCase):
+    """Starts a persistent wineserver for the Windows builds around the class."""
+
+    @classmethod
+    def setUpClass(cls):
+        if WINDOWS:
+            wine_server_start()
+
+    @classmethod
+    def tearDownClass(cls):
+        if WINDOWS:
+            wine_server_stop()
+
+    def app(self, **kwargs):
+        app = App(**kwargs)
+        self.addCleanup(app.close)
+        return app
+
+    def assertFailure(self, result, message, default="Error in Java launcher."):
+        """One warning with the default text, a blank and `message` (or the
+        default text alone when message is None), and exit code 1."""
+        self.assertEqual(result.code, 1, result)
+        expected = default if message is None else default + " " + message
+        self.assertEqual(result.text, expected, result)
+        self.assertEqual(len(result.boxes), 1, result)

@@ -4,6 +4,13 @@
 #include <filesystem>
 #include <fstream>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <cstdlib>
+#include "platform/posix/Utf8.h"
+#endif
+
 namespace tovik::test {
 namespace fs = std::filesystem;
 
@@ -37,6 +44,27 @@ void TempDir::write(const std::wstring& relative, const std::string& bytes) cons
     std::ofstream out(target, std::ios::binary);
     out << bytes;
 }
+
+namespace {
+
+void setEnvironment(const std::wstring& name, const std::wstring* value) {
+#ifdef _WIN32
+    SetEnvironmentVariableW(name.c_str(), value ? value->c_str() : nullptr);
+#else
+    const std::string narrowName = platform::posix::toUtf8(name);
+    if (value) setenv(narrowName.c_str(), platform::posix::toUtf8(*value).c_str(), 1);
+    else unsetenv(narrowName.c_str());
+#endif
+}
+
+}  // namespace
+
+ScopedEnvironment::ScopedEnvironment(const std::wstring& name, const std::wstring& value) : m_name(name) {
+    m_wasSet = platform::getEnvironment(name, m_previous);
+    setEnvironment(name, &value);
+}
+
+ScopedEnvironment::~ScopedEnvironment() { setEnvironment(m_name, m_wasSet ? &m_previous : nullptr); }
 
 void TempDir::mkdir(const std::wstring& relative) const { fs::create_directories(fs::path(file(relative))); }
 

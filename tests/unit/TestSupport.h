@@ -14,13 +14,15 @@
 namespace tovik::test {
 
 // Records the warning that would be shown and throws ProcessExit instead of
-// ending the test program.
+// ending the test program. Sinks nest: the one made last records, and the
+// outermost one restores the start-up error settings when it goes.
 class RecordingErrorSink : public platform::ErrorSink {
 public:
-    RecordingErrorSink() { platform::setErrorSink(this); }
+    RecordingErrorSink() : m_previous(&platform::errorSink()) { platform::setErrorSink(this); }
     ~RecordingErrorSink() override {
-        platform::setErrorSink(nullptr);
-        resetGlobalErrorSettings();
+        const bool outermost = dynamic_cast<RecordingErrorSink*>(m_previous) == nullptr;
+        platform::setErrorSink(outermost ? nullptr : m_previous);
+        if (outermost) resetGlobalErrorSettings();
     }
     [[noreturn]] void showAndExit(const std::wstring& caption, const std::wstring& text) override {
         captions.push_back(caption);
@@ -29,6 +31,9 @@ public:
     }
     std::vector<std::wstring> captions;
     std::vector<std::wstring> texts;
+
+private:
+    platform::ErrorSink* m_previous;
 };
 
 // Runs `body`, which must end in a reported failure, and returns the text shown.
@@ -99,5 +104,20 @@ private:
 
 // The text with '/' turned into the platform's directory separator.
 std::wstring native(std::wstring path);
+
+// Sets an environment variable of the test process for the life of the object
+// and restores the earlier state afterwards.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const std::wstring& name, const std::wstring& value);
+    ~ScopedEnvironment();
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    std::wstring m_name;
+    std::wstring m_previous;
+    bool m_wasSet;
+};
 
 }  // namespace tovik::test

@@ -57,9 +57,24 @@ void JVMCandidate::adjustComparableVersionForJvmDir(const std::wstring& jvmDirSe
 const std::wstring& JVMCandidate::getJrePath() {
     return guarded(L"Error while getting the JRE path.", Messages::Shown, [&]() -> const std::wstring& {
         if (!m_jrePath.empty()) return m_jrePath;
-        if (m_javaBundle == settings::kJre) m_jrePath = jvmlayout::runtimeLibraryFolder(m_javaHomePath);
-        else if (m_javaBundle == settings::kSdk) m_jrePath = jvmlayout::kitLibraryFolder(m_javaHomePath);
-        else throw LauncherError(L"Java home path must be determined before the JRE path can be determined.");
+        if (m_javaBundle != settings::kJre && m_javaBundle != settings::kSdk)
+            throw LauncherError(L"Java home path must be determined before the JRE path can be determined.");
+        const bool kit = m_javaBundle == settings::kSdk;
+        if (m_searchAllLayouts) {
+            // The first folder that holds a JVM of either type; the bundle's own
+            // folder when none does.
+            const std::vector<std::wstring> folders = jvmlayout::libraryFolderChoices(m_javaHomePath, kit);
+            for (const std::wstring& folder : folders) {
+                if (platform::pathExists(jvmlayout::jvmLibraryIn(folder, settings::kClient)) ||
+                    platform::pathExists(jvmlayout::jvmLibraryIn(folder, settings::kServer))) {
+                    m_jrePath = folder;
+                    return m_jrePath;
+                }
+            }
+            m_jrePath = folders.front();
+            return m_jrePath;
+        }
+        m_jrePath = kit ? jvmlayout::kitLibraryFolder(m_javaHomePath) : jvmlayout::runtimeLibraryFolder(m_javaHomePath);
         return m_jrePath;
     });
 }
@@ -80,6 +95,7 @@ JVMCandidate JVMCandidate::cloneInstallation() const {
         clone.m_javaHomePath = m_javaHomePath;
         clone.m_javaBundle = m_javaBundle;
         clone.m_version = m_version;
+        clone.m_searchAllLayouts = m_searchAllLayouts;
         return clone;
     });
 }

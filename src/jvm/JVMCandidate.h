@@ -37,6 +37,12 @@ public:
     void setJavaHomePath(const std::wstring& value) { m_javaHomePath = value; }
     bool isAcceptable() const { return m_acceptable; }
     void setAcceptable(bool value) { m_acceptable = value; }
+    // Whether the JVM may be in any of the layouts that Java installations use
+    // today (a development kit of Java 9 and later has no jre folder), rather
+    // than only in the layout of its bundle. Set for installations found
+    // outside the four original registry keys.
+    bool searchesAllLayouts() const { return m_searchAllLayouts; }
+    void setSearchAllLayouts(bool value) { m_searchAllLayouts = value; }
 
     std::wstring toString() const;
     void adjustComparableVersionForBundle(const std::wstring& bundleSetting);
@@ -55,6 +61,7 @@ private:
     std::wstring m_javaHomePath;
     std::wstring m_jrePath;
     bool m_acceptable = true;
+    bool m_searchAllLayouts = false;
 };
 
 }  // namespace tovik

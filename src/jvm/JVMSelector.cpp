@@ -4,7 +4,9 @@
 
 #include "config/Properties.h"
 #include "jvm/ComparableVersion.h"
+#include "jvm/JavaHomeFolder.h"
 #include "jvm/JvmLayout.h"
+#include "jvm/RegistrySource.h"
 #include "jvm/WindowsRegistry.h"
 #include "platform/platform.h"
 #include "startup/Guard.h"
@@ -19,38 +21,90 @@ JVMCandidate* keep(const JVMCandidate& candidate) {
     return &chosen.back();
 }
 
-struct RegistrySource {
-    const wchar_t* keyPath;
-    bool developmentKit;
-};
+std::vector<std::wstring>& logLines() {
+    static std::vector<std::wstring> lines;
+    return lines;
+}
 
-constexpr RegistrySource kRegistrySources[] = {
-    {L"SOFTWARE\\JavaSoft\\Java Development Kit", true},
-    {L"SOFTWARE\\JavaSoft\\Java Runtime Environment", false},
-    {L"SOFTWARE\\Wow6432Node\\JavaSoft\\Java Development Kit", true},
-    {L"SOFTWARE\\Wow6432Node\\JavaSoft\\Java Runtime Environment", false},
-};
+void note(const std::wstring& line) { logLines().push_back(line); }
+
+std::wstring describe(const JVMCandidate& candidate) {
+    return candidate.getJavaBundle() + L" " + candidate.getVersion() + L" at " + candidate.getJavaHomePath();
+}
+
+void noteFound(const std::vector<JVMCandidate>& candidates, std::size_t from, const std::wstring& where) {
+    for (std::size_t i = from; i < candidates.size(); ++i) note(L"Found " + describe(candidates[i]) + L" in " + where);
+}
+
+std::wstring withoutTrailingSeparators(std::wstring path) {
+    while (path.size() > 1 && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
+    return path;
+}
 
 }  // namespace
 
+std::vector<std::wstring>& JVMSelector::installationFolders() {
+#ifdef _WIN32
+    static std::vector<std::wstring> folders;
+#else
+    static std::vector<std::wstring> folders = {L"/usr/lib/jvm"};
+#endif
+    return folders;
+}
+
+const std::vector<std::wstring>& JVMSelector::selectionLog() { return logLines(); }
+
 JVMCandidate* JVMSelector::getMostAppropriateJvm() {
     return guarded(L"Error while locating the most appropriate JVM.", Messages::Shown, [&] {
+        logLines().clear();
         JVMCandidate configured;
-        if (getJvmFromCustomJvmPath(configured)) return keep(configured);
-        if (getJvmFromCustomJavaHome(configured)) return keep(configured);
+        if (getJvmFromCustomJvmPath(configured)) {
+            note(L"Chosen: " + configured.getJvmPath() + L" (the configured JVM path)");
+            return keep(configured);
+        }
+        if (getJvmFromCustomJavaHome(configured)) {
+            note(L"Chosen: " + configured.getJvmPath() + L" (in the configured Java home " +
+                 m_properties.getCustomJavaHomePath() + L")");
+            return keep(configured);
+        }
 
         std::vector<JVMCandidate> candidates;
         locateJvms(candidates);
-        separateClientAndServerJvms(candidates);
-        determineVersions(candidates);
-        removeUnacceptableVersions(candidates);
-        if (candidates.empty()) throw LauncherError(L"No acceptable JVMs were found.");
-
-        const JVMCandidate* best = &candidates.front();
-        for (const JVMCandidate& candidate : candidates)
-            if (candidate.getComparableVersion() > best->getComparableVersion()) best = &candidate;
+        const JVMCandidate* best = chooseAmong(candidates);
+        if (!best) {
+            // Nothing installed where the registry or the usual folders say:
+            // the home that JAVA_HOME names, under the same rules.
+            candidates.clear();
+            locateJavaHomeJvm(candidates);
+            best = chooseAmong(candidates);
+        }
+        if (!best) {
+            note(L"No acceptable JVM was found");
+            throw LauncherError(L"No acceptable JVMs were found.");
+        }
         return keep(*best);
     });
+}
+
+const JVMCandidate* JVMSelector::chooseAmong(std::vector<JVMCandidate>& candidates) {
+    separateClientAndServerJvms(candidates);
+    removeUnloadableJvms(candidates);
+    determineVersions(candidates);
+    removeUnacceptableVersions(candidates);
+    if (candidates.empty()) return nullptr;
+
+    const JVMCandidate* best = &candidates.front();
+    for (const JVMCandidate& candidate : candidates)
+        if (candidate.getComparableVersion() > best->getComparableVersion()) best = &candidate;
+    note(L"Chosen: " + best->getJvmPath() + L" (" + describe(*best) + L", key " + best->getComparableVersion() +
+         L", the greatest key)");
+    for (const JVMCandidate& candidate : candidates) {
+        if (&candidate == best) continue;
+        const bool equal = candidate.getComparableVersion() == best->getComparableVersion();
+        note(L"Not chosen: " + candidate.getJvmPath() + L" (key " + candidate.getComparableVersion() +
+             (equal ? L", equal to the chosen key but found later)" : L", smaller than the chosen key)"));
+    }
+    return best;
 }
 
 bool JVMSelector::getJvmFromCustomJvmPath(JVMCandidate& result) {
@@ -104,10 +158,40 @@ bool JVMSelector::getJvmFromJavaHomeAndType(const std::wstring& home, const std:
 void JVMSelector::locateJvms(std::vector<JVMCandidate>& candidates) {
     guarded(L"Error while locating JVMs.", Messages::NotShown, [&] {
         WindowsRegistry registry;
-        for (const RegistrySource& source : kRegistrySources) {
-            if (source.developmentKit) registry.collectSdkJvms(candidates, source.keyPath);
-            else registry.collectJreJvms(candidates, source.keyPath);
+        for (const RegistrySource& source : registrySources()) {
+            const std::size_t before = candidates.size();
+            registry.collectJvms(candidates, source);
+            noteFound(candidates, before, L"HKLM\\" + std::wstring(source.keyPath));
         }
+        for (const std::wstring& folder : installationFolders()) {
+            for (const std::wstring& home : JavaHomeFolder::homesIn(folder)) {
+                JVMCandidate candidate;
+                std::wstring whyNot;
+                if (!JavaHomeFolder::describe(home, candidate, whyNot)) {
+                    note(L"Left out " + home + L": " + whyNot);
+                    continue;
+                }
+                candidates.push_back(candidate);
+                noteFound(candidates, candidates.size() - 1, folder);
+            }
+        }
+    });
+}
+
+void JVMSelector::locateJavaHomeJvm(std::vector<JVMCandidate>& candidates) {
+    guarded(L"Error while locating JVMs.", Messages::NotShown, [&] {
+        std::wstring home;
+        if (!platform::getEnvironment(L"JAVA_HOME", home) || home.empty()) return;
+        home = withoutTrailingSeparators(home);
+        note(L"No installed JVM was acceptable; trying JAVA_HOME " + home);
+        JVMCandidate candidate;
+        std::wstring whyNot;
+        if (!JavaHomeFolder::describe(home, candidate, whyNot)) {
+            note(L"Left out " + home + L": " + whyNot);
+            return;
+        }
+        candidates.push_back(candidate);
+        noteFound(candidates, candidates.size() - 1, L"JAVA_HOME");
     });
 }
 
@@ -131,10 +215,31 @@ void JVMSelector::separateClientAndServerJvms(std::vector<JVMCandidate>& candida
                 candidate.setBinJvmDir(type);
                 candidate.setJvmPath(candidate.getJvmDllPath(type));
                 kept.push_back(candidate);
+            } else {
+                note(L"Left out " + describe(candidate) + L": no client or server JVM in " + candidate.getJrePath());
             }
         }
         candidates.assign(kept.rbegin(), kept.rend());
         candidates.insert(candidates.end(), servers.begin(), servers.end());
+    });
+}
+
+void JVMSelector::removeUnloadableJvms(std::vector<JVMCandidate>& candidates) {
+    guarded(L"Error while leaving out JVMs that this launcher cannot load.", Messages::NotShown, [&] {
+        const std::wstring own = platform::ownMachine();
+        std::vector<JVMCandidate> loadable;
+        loadable.reserve(candidates.size());
+        for (const JVMCandidate& candidate : candidates) {
+            // A library whose machine cannot be read is kept: loading it will
+            // tell the user what is wrong with it.
+            const std::wstring machine = platform::libraryMachine(candidate.getJvmPath());
+            if (machine.empty() || machine == own) {
+                loadable.push_back(candidate);
+                continue;
+            }
+            note(L"Left out " + candidate.getJvmPath() + L": built for " + machine + L", this launcher loads " + own);
+        }
+        candidates.swap(loadable);
     });
 }
 
@@ -149,8 +254,16 @@ void JVMSelector::determineVersions(std::vector<JVMCandidate>& candidates) {
         else bundleFirst = false;
 
         for (JVMCandidate& candidate : candidates) {
-            if (!m_properties.isWithinMinJavaVersion(candidate.getVersion())) candidate.setAcceptable(false);
-            else if (!m_properties.isWithinMaxJavaVersion(candidate.getVersion())) candidate.setAcceptable(false);
+            if (!m_properties.isWithinMinJavaVersion(candidate.getVersion())) {
+                candidate.setAcceptable(false);
+                note(L"Left out " + candidate.getJvmPath() + L": version " + candidate.getVersion() +
+                     L" is below the minimum " + m_properties.getMinJavaVersion());
+            } else if (!m_properties.isWithinMaxJavaVersion(candidate.getVersion())) {
+                candidate.setAcceptable(false);
+                note(L"Left out " + candidate.getJvmPath() + L": version " + candidate.getVersion() +
+                     L" is above the maximum " + m_properties.getMaxJavaVersion());
+            }
+            const bool withinBounds = candidate.isAcceptable();
             candidate.setComparableVersion(getComparableVersion(candidate.getVersion()));
             if (bundleFirst) {
                 candidate.adjustComparableVersionForBundle(bundle);
@@ -159,6 +272,10 @@ void JVMSelector::determineVersions(std::vector<JVMCandidate>& candidates) {
                 candidate.adjustComparableVersionForJvmDir(jvmDir);
                 candidate.adjustComparableVersionForBundle(bundle);
             }
+            if (withinBounds && !candidate.isAcceptable())
+                note(L"Left out " + candidate.getJvmPath() + L": a " + candidate.getJavaBundle() + L" " +
+                     candidate.getBinJvmDir() + L" JVM, but the settings are bundle \"" + bundle +
+                     L"\" and JVM type \"" + jvmDir + L"\"");
         }
     });
 }

@@ -34,6 +34,19 @@ inline constexpr const wchar_t* kRuntimeFolder = L"/lib/";
 inline constexpr const wchar_t* kKitFolder = L"/jre/lib/amd64/";
 #endif
 
+// For installations of any age: the folders that may hold the type folders, in
+// the order they are tried. A kit's jre folder comes first (Java 8 and
+// earlier), then the home's own folder (Java 9 and later).
+inline std::vector<std::wstring> libraryFolderChoices(const std::wstring& home, bool kit) {
+#ifdef _WIN32
+    if (kit) return {home + L"\\jre\\bin\\", home + L"\\bin\\"};
+    return {home + L"\\bin\\"};
+#else
+    if (kit) return {home + L"/jre/lib/amd64/", home + L"/lib/"};
+    return {home + L"/lib/", home + L"/lib/amd64/"};
+#endif
+}
+
 inline std::wstring runtimeLibraryFolder(const std::wstring& home) { return home + kRuntimeFolder; }
 inline std::wstring kitLibraryFolder(const std::wstring& home) { return home + kKitFolder; }
 inline std::wstring jvmLibraryIn(const std::wstring& folder, const std::wstring& type) {

@@ -102,6 +102,9 @@ public:
     // The text of a value up to its first NUL; false when the key or value is
     // missing, or the data is longer than 259 characters.
     virtual bool readString(const std::wstring& path, const std::wstring& valueName, std::wstring& value);
+    // A 32-bit number value (REG_DWORD); false when the key or value is missing
+    // or the value is of another type.
+    virtual bool readNumber(const std::wstring& path, const std::wstring& valueName, std::uint32_t& value);
 };
 Registry& registry();
 void setRegistry(Registry* replacement);  // nullptr restores the system's

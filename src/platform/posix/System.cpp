@@ -52,6 +52,7 @@ std::uint64_t MemoryInfo::largestFreeRegionKb() {
 
 std::vector<std::wstring> Registry::subkeyNames(const std::wstring&) { return {}; }
 bool Registry::readString(const std::wstring&, const std::wstring&, std::wstring&) { return false; }
+bool Registry::readNumber(const std::wstring&, const std::wstring&, std::uint32_t&) { return false; }
 
 void ErrorSink::showAndExit(const std::wstring&, const std::wstring& text) {
     std::string line = posix::toUtf8(text);

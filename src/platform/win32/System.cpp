@@ -66,13 +66,29 @@ bool Registry::readString(const std::wstring& path, const std::wstring& valueNam
         return false;
     // Only text values name a folder; other types give nothing.
     if (type != REG_SZ && type != REG_EXPAND_SZ) return false;
-    // The text runs to its first NUL, never past the bytes returned, whether or
-    // not the data carries its terminator.
+    // The text runs to its first NUL, which must lie within the bytes returned:
+    // data without its terminator was not written by an installer and is not
+    // trusted (nor read past).
     const std::size_t characters = bytes / sizeof(wchar_t);
     std::size_t length = 0;
     while (length < characters && buffer[length] != L'\0') ++length;
-    if (length > MAX_PATH - 1) return false;
+    if (length == characters || length > MAX_PATH - 1) return false;
     value.assign(buffer, length);
+    return true;
+}
+
+bool Registry::readNumber(const std::wstring& path, const std::wstring& valueName, std::uint32_t& value) {
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return false;
+    win32::RegistryKey key(opened);
+    DWORD number = 0;
+    DWORD type = 0;
+    DWORD bytes = sizeof number;
+    if (RegQueryValueExW(key.get(), valueName.c_str(), nullptr, &type, reinterpret_cast<LPBYTE>(&number), &bytes) !=
+            ERROR_SUCCESS ||
+        type != REG_DWORD || bytes != sizeof number)
+        return false;
+    value = number;
     return true;
 }
 

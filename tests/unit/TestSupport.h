@@ -83,8 +83,18 @@ public:
         value = found->second.substr(0, found->second.find(L'\0'));
         return true;
     }
+    void setNumber(const std::wstring& path, const std::wstring& name, std::uint32_t value) {
+        numbers[path + L"|" + name] = value;
+    }
+    bool readNumber(const std::wstring& path, const std::wstring& name, std::uint32_t& value) override {
+        auto found = numbers.find(path + L"|" + name);
+        if (found == numbers.end()) return false;
+        value = found->second;
+        return true;
+    }
     std::map<std::wstring, std::vector<std::wstring>> subkeys;
     std::map<std::wstring, std::wstring> values;
+    std::map<std::wstring, std::uint32_t> numbers;
 };
 
 // A fresh folder under the system's temporary folder, removed afterwards.

@@ -14,6 +14,7 @@ namespace tovik::test {
 
 InstalledRegistry::InstalledRegistry() { removeSourceKeys(); }
 InstalledRegistry::~InstalledRegistry() { removeSourceKeys(); }
+void InstalledRegistry::clear() { removeSourceKeys(); }
 
 void InstalledRegistry::removeSourceKeys() {
     for (const RegistrySource& source : registrySources()) RegDeleteTreeW(HKEY_LOCAL_MACHINE, source.keyPath);
@@ -51,6 +52,12 @@ void InstalledRegistry::addKey(const std::wstring& path) {
 InstalledRegistry::InstalledRegistry() : m_double(new FakeRegistry) {}
 InstalledRegistry::~InstalledRegistry() = default;
 void InstalledRegistry::removeSourceKeys() {}
+
+void InstalledRegistry::clear() {
+    m_double->subkeys.clear();
+    m_double->values.clear();
+    m_double->numbers.clear();
+}
 
 void InstalledRegistry::addKey(const std::wstring& path) {
     // Every key on the way becomes a subkey of its parent, once.

@@ -26,6 +26,8 @@ public:
     void setString(const std::wstring& path, const std::wstring& name, const std::wstring& value);
     void setNumber(const std::wstring& path, const std::wstring& name, std::uint32_t value);
     void addKey(const std::wstring& path);
+    // Removes every entry made so far.
+    void clear();
 #ifdef _WIN32
     // Raw value data of any type, as an installer might have written it.
     void setRaw(const std::wstring& path, const std::wstring& name, unsigned long type, const void* data,

@@ -58,18 +58,24 @@ bool Registry::readString(const std::wstring& path, const std::wstring& valueNam
     HKEY opened = nullptr;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return false;
     win32::RegistryKey key(opened);
-    wchar_t buffer[MAX_PATH];
+    // The size as stored first: the reading call may add a terminator of its own
+    // to text that was stored without one.
     DWORD type = 0;
-    DWORD bytes = sizeof buffer;
-    if (RegQueryValueExW(key.get(), valueName.c_str(), nullptr, &type, reinterpret_cast<LPBYTE>(buffer), &bytes) !=
-        ERROR_SUCCESS)
-        return false;
+    DWORD stored = 0;
+    if (RegQueryValueExW(key.get(), valueName.c_str(), nullptr, &type, nullptr, &stored) != ERROR_SUCCESS) return false;
     // Only text values name a folder; other types give nothing.
     if (type != REG_SZ && type != REG_EXPAND_SZ) return false;
-    // The text runs to its first NUL, which must lie within the bytes returned:
+    wchar_t buffer[MAX_PATH];
+    DWORD bytes = sizeof buffer;
+    if (stored > bytes ||
+        RegQueryValueExW(key.get(), valueName.c_str(), nullptr, &type, reinterpret_cast<LPBYTE>(buffer), &bytes) !=
+            ERROR_SUCCESS ||
+        (type != REG_SZ && type != REG_EXPAND_SZ))
+        return false;
+    // The text runs to its first NUL, which must lie within the data as stored:
     // data without its terminator was not written by an installer and is not
     // trusted (nor read past).
-    const std::size_t characters = bytes / sizeof(wchar_t);
+    const std::size_t characters = (stored < bytes ? stored : bytes) / sizeof(wchar_t);
     std::size_t length = 0;
     while (length < characters && buffer[length] != L'\0') ++length;
     if (length == characters || length > MAX_PATH - 1) return false;

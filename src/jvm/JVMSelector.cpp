@@ -1,6 +1,8 @@
 #include "jvm/JVMSelector.h"
 
 #include <deque>
+#include <iterator>
+#include <utility>
 
 #include "config/Properties.h"
 #include "jvm/ComparableVersion.h"
@@ -88,14 +90,26 @@ JVMCandidate* JVMSelector::getMostAppropriateJvm() {
 
 const JVMCandidate* JVMSelector::chooseAmong(std::vector<JVMCandidate>& candidates) {
     separateClientAndServerJvms(candidates);
-    removeUnloadableJvms(candidates);
     determineVersions(candidates);
     removeUnacceptableVersions(candidates);
-    if (candidates.empty()) return nullptr;
 
-    const JVMCandidate* best = &candidates.front();
-    for (const JVMCandidate& candidate : candidates)
-        if (candidate.getComparableVersion() > best->getComparableVersion()) best = &candidate;
+    // The most wanted candidate whose library this launcher can load. Only
+    // the leaders' libraries are read: a candidate left out for its machine
+    // type changes nothing about the others.
+    const JVMCandidate* best = nullptr;
+    while (!candidates.empty()) {
+        std::size_t bestIndex = 0;
+        for (std::size_t i = 1; i < candidates.size(); ++i)
+            if (candidates[i].getComparableVersion() > candidates[bestIndex].getComparableVersion()) bestIndex = i;
+        std::vector<JVMCandidate> leader(1, candidates[bestIndex]);
+        removeUnloadableJvms(leader);
+        if (!leader.empty()) {
+            best = &candidates[bestIndex];
+            break;
+        }
+        candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(bestIndex));
+    }
+    if (!best) return nullptr;
     note(L"Chosen: " + best->getJvmPath() + L" (" + describe(*best) + L", key " + best->getComparableVersion() +
          L", the greatest key)");
     for (const JVMCandidate& candidate : candidates) {
@@ -208,19 +222,20 @@ void JVMSelector::separateClientAndServerJvms(std::vector<JVMCandidate>& candida
                 JVMCandidate clone = candidate.cloneInstallation();
                 clone.setBinJvmDir(settings::kServer);
                 clone.setJvmPath(clone.getJvmDllPath(settings::kServer));
-                servers.push_back(clone);
+                servers.push_back(std::move(clone));
             }
             if (client || server) {
                 const std::wstring& type = client ? settings::kClient : settings::kServer;
                 candidate.setBinJvmDir(type);
                 candidate.setJvmPath(candidate.getJvmDllPath(type));
-                kept.push_back(candidate);
+                kept.push_back(std::move(candidate));
             } else {
                 note(L"Left out " + describe(candidate) + L": no client or server JVM in " + candidate.getJrePath());
             }
         }
-        candidates.assign(kept.rbegin(), kept.rend());
-        candidates.insert(candidates.end(), servers.begin(), servers.end());
+        candidates.assign(std::make_move_iterator(kept.rbegin()), std::make_move_iterator(kept.rend()));
+        candidates.insert(candidates.end(), std::make_move_iterator(servers.begin()),
+                          std::make_move_iterator(servers.end()));
     });
 }
 
@@ -283,8 +298,9 @@ void JVMSelector::determineVersions(std::vector<JVMCandidate>& candidates) {
 void JVMSelector::removeUnacceptableVersions(std::vector<JVMCandidate>& candidates) {
     guarded(L"Error while removing unacceptable versions of the JVM.", Messages::NotShown, [&] {
         std::vector<JVMCandidate> acceptable;
-        for (const JVMCandidate& candidate : candidates)
-            if (candidate.isAcceptable()) acceptable.push_back(candidate);
+        acceptable.reserve(candidates.size());
+        for (JVMCandidate& candidate : candidates)
+            if (candidate.isAcceptable()) acceptable.push_back(std::move(candidate));
         candidates.swap(acceptable);
     });
 }

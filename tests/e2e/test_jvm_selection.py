@@ -1,0 +1,125 @@
+"""The JVM choice as a user meets it: installations recorded in the registry
+(added with reg.exe to the private Wine prefix) or found under the usual
+folders, and the failure texts when none fits."""
+import os
+import struct
+import unittest
+
+from harness import LauncherTestCase, SEP, WINDOWS, skip_unless, to_windows_path, wine_reg
+
+ROOTS = [
+    r"HKLM\SOFTWARE\JavaSoft\Java Development Kit",
+    r"HKLM\SOFTWARE\JavaSoft\Java Runtime Environment",
+    r"HKLM\SOFTWARE\Wow6432Node\JavaSoft\Java Runtime Environment",
+    r"HKLM\SOFTWARE\JavaSoft\JDK",
+    r"HKLM\SOFTWARE\Eclipse Adoptium\JDK",
+    r"HKLM\SOFTWARE\Azul Systems\Zulu",
+]
+
+
+def pe_image(machine):
+    """The start of a Windows library of the given machine type."""
+    image = bytearray(0x80)
+    image[0:2] = b"MZ"
+    image[0x3C:0x40] = struct.pack("<I", 0x40)
+    image[0x40:0x44] = b"PE\0\0"
+    image[0x44:0x46] = struct.pack("<H", machine)
+    return bytes(image)
+
+
+@skip_unless("win64")
+class RegistryChoiceTest(LauncherTestCase):
+    def setUp(self):
+        self.clear_registry()
+        self.addCleanup(self.clear_registry)
+
+    @staticmethod
+    def clear_registry():
+        for root in ROOTS:
+            wine_reg("delete", root, "/f")
+
+    def home(self, app, name, types, image=b""):
+        for jvm_type in types:
+            app.write("java/%s/bin/%s/jvm.dll" % (name, jvm_type), image)
+        return to_windows_path(app.path("java/" + name))
+
+    def register(self, key, value_name, home):
+        self.assertEqual(wine_reg("add", key, "/v", value_name, "/t", "REG_SZ", "/d", home, "/f"), 0)
+
+    def run_app(self, app, lap=""):
+        app.write_lap("tovik.main.class=demo.Main\n" + lap)
+        return app.run(env={"JAVA_HOME": ""})
+
+    def test_no_installation(self):
+        app = self.app()
+        self.assertFailure(self.run_app(app), "No acceptable JVMs were found.")
+
+    def test_require_jre_with_only_kits(self):
+        app = self.app()
+        kit = self.home(app, "jdk8", [])
+        app.write("java/jdk8/jre/bin/server/jvm.dll", b"")
+        self.register(ROOTS[0] + r"\1.8.0_301", "JavaHome", kit)
+        self.assertFailure(self.run_app(app, "tovik.java.bundle=jre\n"), "No acceptable JVMs were found.")
+
+    def test_bounds_rule_out_every_installation(self):
+        app = self.app()
+        self.register(ROOTS[1] + r"\1.6.0_31", "JavaHome", self.home(app, "jre6", ["client"]))
+        self.assertFailure(self.run_app(app, "tovik.max.java.version=1.6\n"), "No acceptable JVMs were found.")
+
+    def test_bundle_setting_outside_its_values(self):
+        app = self.app()
+        self.register(ROOTS[1] + r"\1.8.0_301", "JavaHome", self.home(app, "jre8", ["client"]))
+        self.assertFailure(self.run_app(app, "tovik.java.bundle=fastest\n"),
+                           "Desired Java bundle settings are not correct.")
+
+    def test_configured_home_without_server_jvm(self):
+        app = self.app()
+        home = self.home(app, "jre8", ["client"])
+        result = self.run_app(app, "tovik.java.home.path=java\\jre8\ntovik.bin.jvm.dir=server\n")
+        self.assertFailure(result, "The server JVM could not be found for Java home: java\\jre8")
+
+    def test_a_jvm_of_another_machine_type_is_never_chosen(self):
+        # The 64-bit launcher cannot load a 32-bit jvm.dll: with only that
+        # installed there is no acceptable JVM.
+        app = self.app()
+        self.register(ROOTS[5] + r"\zulu-21", "InstallationPath", self.home(app, "zulu21", ["server"], pe_image(0x14C)))
+        self.assertFailure(self.run_app(app), "No acceptable JVMs were found.")
+
+    def test_vendor_key_with_a_loadable_jvm_is_chosen(self):
+        # A 64-bit Temurin 17 (a stub library): it is chosen, and loading it
+        # is what fails.
+        app = self.app()
+        temurin = self.home(app, "temurin17", ["server"], pe_image(0x8664))
+        self.register(ROOTS[4] + r"\17.0.12.7\hotspot\MSI", "Path", temurin)
+        result = self.run_app(app)
+        self.assertEqual(result.code, 1, result)
+        self.assertIsNotNone(result.text, result)
+        self.assertNotIn("No acceptable JVMs were found.", result.text, result)
+        # Out of the bounds, it is not.
+        self.assertFailure(self.run_app(app, "tovik.min.java.version=18\n"), "No acceptable JVMs were found.")
+
+
+@skip_unless("linux")
+class InstalledHomesTest(LauncherTestCase):
+    def test_bounds_rule_out_every_installed_home(self):
+        app = self.app()
+        app.write_lap("tovik.main.class=demo.Main\ntovik.min.java.version=999\n")
+        self.assertFailure(app.run(env={"JAVA_HOME": ""}), "No acceptable JVMs were found.")
+
+    def test_java_home_is_tried_last(self):
+        app = self.app()
+        app.write("jdk/release", 'JAVA_VERSION="999.1"\n')
+        app.write("jdk/lib/server/libjvm.so", b"")
+        app.write_lap("tovik.main.class=demo.Main\ntovik.min.java.version=999\n")
+        # Only the JAVA_HOME home passes the bound: it is chosen, and loading
+        # the empty library is what fails.
+        result = app.run(env={"JAVA_HOME": app.path("jdk")})
+        self.assertEqual(result.code, 1, result)
+        self.assertIsNotNone(result.text, result)
+        self.assertNotIn("No acceptable JVMs were found.", result.text, result)
+        app.write_lap("tovik.main.class=demo.Main\ntovik.min.java.version=999.2\n")
+        self.assertFailure(app.run(env={"JAVA_HOME": app.path("jdk")}), "No acceptable JVMs were found.")
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -54,7 +54,10 @@ void Properties::setCustomBinJvmDir(const std::wstring& value) {
 }
 
 void Properties::setCustomJvmPath(const std::wstring& value) {
-    if (platform::pathExists(value)) m_customJvmPath = toLowerAscii(value);
+    // Kept in lower case where file names ignore case; elsewhere lowering it
+    // would name another file.
+    if (platform::pathExists(value))
+        m_customJvmPath = platform::kPathsIgnoreCase ? toLowerAscii(value) : value;
 }
 
 void Properties::setCustomJavaHomePath(const std::wstring& value) {

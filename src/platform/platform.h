@@ -12,9 +12,12 @@ namespace tovik::platform {
 #ifdef _WIN32
 inline constexpr wchar_t kDirSeparator = L'\\';
 inline constexpr wchar_t kPathListSeparator = L';';
+// File names compare without regard to letter case.
+inline constexpr bool kPathsIgnoreCase = true;
 #else
 inline constexpr wchar_t kDirSeparator = L'/';
 inline constexpr wchar_t kPathListSeparator = L':';
+inline constexpr bool kPathsIgnoreCase = false;
 #endif
 
 // ---- process ---------------------------------------------------------------

@@ -103,17 +103,21 @@ TEST(Properties, JvmTypeIsLowerCasedAndShortWordsBecomeRequirements) {
     }
 }
 
-TEST(Properties, CustomJvmPathIsKeptLowerCasedOnlyWhenItExists) {
+TEST(Properties, CustomJvmPathIsKeptOnlyWhenItExistsAndLowerCasedWhereNamesIgnoreCase) {
     test::TempDir dir;
     dir.write(L"Java/Server/JVM.DLL", "");
     const std::wstring existing = dir.file(L"Java/Server/JVM.DLL");
+    // Where file names are case-sensitive the lowered path would name no file.
+    const std::wstring stored = platform::kPathsIgnoreCase ? toLowerAscii(existing) : existing;
+    EXPECT_TRUE(platform::pathExists(stored));
     Properties p;
     p.setCustomJvmPath(existing);
-    EXPECT_EQ(p.getCustomJvmPath(), toLowerAscii(existing));
+    EXPECT_EQ(p.getCustomJvmPath(), stored);
+    if (platform::kPathsIgnoreCase) EXPECT_NE(stored, existing);
     p.setCustomJvmPath(dir.file(L"Java/Server/missing.dll"));
-    EXPECT_EQ(p.getCustomJvmPath(), toLowerAscii(existing));
+    EXPECT_EQ(p.getCustomJvmPath(), stored);
     p.setCustomJvmPath(L"");
-    EXPECT_EQ(p.getCustomJvmPath(), toLowerAscii(existing));
+    EXPECT_EQ(p.getCustomJvmPath(), stored);
 }
 
 TEST(Properties, CustomJavaHomeIsKeptAsWrittenOnlyWhenItExists) {
@@ -269,7 +273,7 @@ TEST(Properties, DumpListsTheFieldsInOrderWithEverySlot) {
         L",m_customJavaHomePath=" + dir.file(L"jdk") +
         L",m_customBinJvmDir=require_server"
         L",m_mainClass=demo.Main"
-        L",m_customJvmPath=" + toLowerAscii(dir.file(L"jdk/JVM.so")) +
+        L",m_customJvmPath=" + p.getCustomJvmPath() +
         L",m_minJavaVersion=1.8"
         L",m_maxJavaVersion=17"
         L",m_trapConsoleCtrl=yes"

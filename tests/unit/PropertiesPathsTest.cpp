@@ -17,6 +17,20 @@ using test::native;
 
 constexpr wchar_t kSep = platform::kPathListSeparator;
 
+// The entries of a path list, without the separator that precedes each.
+std::vector<std::wstring> entries(const std::wstring& list) {
+    std::vector<std::wstring> result;
+    if (list.empty()) return result;
+    EXPECT_EQ(list[0], kSep) << "every entry is preceded by the separator";
+    std::size_t start = 1;
+    for (;;) {
+        const std::size_t end = list.find(kSep, start);
+        result.push_back(list.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start));
+        if (end == std::wstring::npos) return result;
+        start = end + 1;
+    }
+}
+
 // Makes a temporary folder the current directory, so that relative folder names
 // behave as they do in a launch, and goes back afterwards.
 class ScanTest : public ::testing::Test {
@@ -30,20 +44,6 @@ protected:
         for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(folder)))
             names.push_back(entry.path().filename().wstring());
         return names;
-    }
-
-    // The entries of a path list, without the separator that precedes each.
-    static std::vector<std::wstring> entries(const std::wstring& list) {
-        std::vector<std::wstring> result;
-        if (list.empty()) return result;
-        EXPECT_EQ(list[0], kSep) << "every entry is preceded by the separator";
-        std::size_t start = 1;
-        for (;;) {
-            const std::size_t end = list.find(kSep, start);
-            result.push_back(list.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start));
-            if (end == std::wstring::npos) return result;
-            start = end + 1;
-        }
     }
 
     // The lib folder of the examples: two jars, three look-alikes and a folder
@@ -287,6 +287,32 @@ TEST_F(LinkCycleTest, ALinkToAFolderOutsideTheWalkIsFollowed) {
     EXPECT_EQ(std::set<std::wstring>(found.begin(), found.end()),
               (std::set<std::wstring>{native(L"top/t.jar"), native(L"top/link/s.jar")}));
     EXPECT_EQ(found.size(), 2u);
+}
+
+
+// The same cycle made outside this program: under Wine the Win32 calls cannot
+// make links, so an end-to-end test makes Unix links (which Wine shows as
+// folders) and runs this test with TOVIK_TEST_LINK_TREE naming the folder that
+// holds top/.
+TEST(LinkCycle, APreparedTreeWithLinksBackIsWalkedOnce) {
+    std::wstring folder;
+    if (!platform::getEnvironment(L"TOVIK_TEST_LINK_TREE", folder)) GTEST_SKIP() << "TOVIK_TEST_LINK_TREE is not set";
+    const std::wstring top = folder + platform::kDirSeparator + L"top";
+    ASSERT_TRUE(fs::is_directory(fs::path(top + native(L"/a/up/a")))) << "the links are not seen as folders";
+    test::RecordingErrorSink sink;
+    Properties jars;
+    jars.addJarsToClasspath(top, true);
+    const std::vector<std::wstring> found = entries(jars.getJarsInClasspath());
+    EXPECT_EQ(std::multiset<std::wstring>(found.begin(), found.end()),
+              (std::multiset<std::wstring>{top + native(L"/t.jar"), top + native(L"/a/a.jar"),
+                                           top + native(L"/a/b/b.jar")}));
+    Properties libraries;
+    libraries.addDirectoriesToLibraryPath(top, true);
+    const std::vector<std::wstring> named = entries(libraries.getLibraryPath());
+    EXPECT_EQ(std::multiset<std::wstring>(named.begin(), named.end()),
+              (std::multiset<std::wstring>{top, top + native(L"/a"), top + native(L"/a/b"), top + native(L"/a/up"),
+                                           top + native(L"/a/b/back")}));
+    EXPECT_TRUE(sink.texts.empty());
 }
 
 }  // namespace

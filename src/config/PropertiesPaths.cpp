@@ -17,8 +17,18 @@ std::wstring withSeparator(const std::wstring& directory) {
 
 bool isDotOrDotDot(const std::wstring& name) { return name == L"." || name == L".."; }
 
+// Longer than ".jar" and ending in it, A to Z compared in either case. Compared
+// in place: a scan of many thousand names makes no text copies for the test.
 bool isJarName(const std::wstring& name) {
-    return name.size() > 4 && toLowerAscii(name.substr(name.size() - 4)) == L".jar";
+    static constexpr wchar_t kExtension[] = L".jar";
+    if (name.size() <= 4) return false;
+    const wchar_t* tail = name.data() + name.size() - 4;
+    for (int i = 0; i < 4; ++i) {
+        wchar_t c = tail[i];
+        if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+        if (c != kExtension[i]) return false;
+    }
+    return true;
 }
 
 // A walk enters each folder at most once along one path from the top: a link

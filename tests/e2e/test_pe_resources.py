@@ -1,0 +1,147 @@
+"""The Windows programs as the Windows loader and Explorer read them: machine,
+subsystem, imported DLLs, the application icon, the manifest and the version
+resource.
+
+The build under test is read (TOVIK_PROGRAM when TOVIK_PLATFORM is win64 or
+win32); from any build, the programs of the other Windows builds in the same
+source tree (build/win64, build/win32) are read as well when they exist.
+"""
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import unittest
+import xml.etree.ElementTree as ElementTree
+
+from harness import PLATFORM, PROGRAM, SOURCE_DIR
+from pe_reader import RT_MANIFEST, SUBSYSTEM_GUI, PeFile, icon_group, version_info
+
+SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "advapi32.dll", "shell32.dll", "msvcrt.dll"}
+SUPPORTED_OS = {
+    "{e2011457-1546-43c5-a5fe-008deee3d3f0}": "Windows Vista",
+    "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}": "Windows 7",
+    "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}": "Windows 8",
+    "{1f676c76-80e1-4239-95bb-83d0f6d0da78}": "Windows 8.1",
+    "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}": "Windows 10 and 11",
+}
+NS = {
+    "v1": "urn:schemas-microsoft-com:asm.v1",
+    "v3": "urn:schemas-microsoft-com:asm.v3",
+    "compat": "urn:schemas-microsoft-com:compatibility.v1",
+    "ws2005": "http://schemas.microsoft.com/SMI/2005/WindowsSettings",
+    "ws2016": "http://schemas.microsoft.com/SMI/2016/WindowsSettings",
+}
+
+
+def programs():
+    """{path: expected machine} of the Windows programs to read."""
+    found = {}
+    if PLATFORM in ("win64", "win32") and PROGRAM:
+        found[PROGRAM] = "amd64" if PLATFORM == "win64" else "i386"
+    for build, name, machine in (("win64", "TovikWindows64.exe", "amd64"), ("win32", "TovikWindows32.exe", "i386")):
+        path = os.path.join(SOURCE_DIR, "build", build, name)
+        if os.path.isfile(path) and not any(os.path.samefile(path, p) for p in found):
+            found[path] = machine
+    return found
+
+
+def project_version():
+    with open(os.path.join(SOURCE_DIR, "CMakeLists.txt"), encoding="utf-8") as f:
+        return re.search(r"project\(Tovik VERSION (\d+)\.(\d+)\.(\d+)", f.read()).groups()
+
+
+class WindowsProgramTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.programs = programs()
+        if PLATFORM in ("win64", "win32") and not cls.programs:
+            raise AssertionError("the program of this build is missing: %r" % PROGRAM)
+
+    def each(self):
+        if not self.programs:
+            self.skipTest("no Windows program has been built in this tree")
+        for path, machine in sorted(self.programs.items()):
+            with open(path, "rb") as f:
+                yield os.path.basename(path), machine, PeFile(f.read())
+
+    def test_machine_and_gui_subsystem(self):
+        for name, machine, pe in self.each():
+            with self.subTest(name):
+                self.assertEqual(pe.machine, machine)
+                self.assertEqual(pe.bits, 64 if machine == "amd64" else 32)
+                self.assertEqual(pe.subsystem, SUBSYSTEM_GUI)
+
+    def test_imports_only_system_dlls(self):
+        for name, _, pe in self.each():
+            with self.subTest(name):
+                dlls = {dll.lower() for dll in pe.imported_dlls()}
+                self.assertIn("kernel32.dll", dlls)
+                self.assertEqual(dlls - SYSTEM_DLLS, set(), "DLLs that a clean Windows does not have")
+
+    def test_icon_group_101_has_six_images(self):
+        for name, _, pe in self.each():
+            with self.subTest(name):
+                images = icon_group(pe, 101)
+                self.assertIsNotNone(images, "no icon group 101")
+                self.assertEqual(sorted((i["width"], i["height"], i["bits"]) for i in images),
+                                 sorted((s, s, b) for s in (16, 32, 48) for b in (8, 32)))
+                for image in images:
+                    dib = image["dib"]
+                    self.assertIsNotNone(dib)
+                    self.assertEqual((dib["width"], dib["height"], dib["bits"]),
+                                     (image["width"], image["height"], image["bits"]))
+                    self.assertEqual(len(image["image"]), image["size"])
+                # Explorer shows the first group: 101 must be the only one.
+                groups = {n for (t, n, _) in pe.resources() if t == 14}
+                self.assertEqual(groups, {101})
+
+    def test_manifest_runs_as_invoker_and_is_dpi_aware_like_java(self):
+        for name, machine, pe in self.each():
+            with self.subTest(name):
+                manifests = [key for key in pe.resources() if key[0] == RT_MANIFEST]
+                self.assertEqual([key[1] for key in manifests], [1], "one process manifest, resource 1")
+                root = ElementTree.fromstring(pe.resources()[manifests[0]])
+                level = root.find("v3:trustInfo/v3:security/v3:requestedPrivileges/v3:requestedExecutionLevel", NS)
+                self.assertIsNotNone(level)
+                self.assertEqual(level.get("level"), "asInvoker")
+                self.assertEqual(level.get("uiAccess"), "false")
+                settings = root.find("v3:application/v3:windowsSettings", NS)
+                self.assertIsNotNone(settings)
+                self.assertEqual(settings.find("ws2005:dpiAware", NS).text.strip(), "true/PM")
+                self.assertEqual([v.strip() for v in settings.find("ws2016:dpiAwareness", NS).text.split(",")],
+                                 ["PerMonitorV2", "PerMonitor", "system"])
+                supported = {e.get("Id") for e in root.findall("compat:compatibility/compat:application/compat:supportedOS", NS)}
+                self.assertEqual(supported, set(SUPPORTED_OS))
+                identity = root.find("v1:assemblyIdentity", NS)
+                self.assertEqual(identity.get("processorArchitecture"), "amd64" if machine == "amd64" else "x86")
+
+    def test_version_resource_names_the_product(self):
+        major, minor, patch = (int(v) for v in project_version())
+        for name, _, pe in self.each():
+            with self.subTest(name):
+                info = version_info(pe)
+                self.assertIsNotNone(info, "no version resource")
+                fixed, strings = info
+                self.assertEqual(fixed["product_version"], (major, minor, patch, 0))
+                self.assertEqual(fixed["file_version"], (major, minor, patch, 0))
+                self.assertEqual(fixed["file_type"], 1)  # an application
+                self.assertEqual(strings.get("ProductName"), "Tovik")
+                self.assertEqual(strings.get("ProductVersion"), "%d.%d.%d" % (major, minor, patch))
+                self.assertEqual(strings.get("OriginalFilename"), name)
+
+
+class IconSourceTest(unittest.TestCase):
+    def test_the_committed_icon_is_what_the_script_draws(self):
+        script = os.path.join(SOURCE_DIR, "resources", "make_icon.py")
+        with tempfile.TemporaryDirectory() as folder:
+            out = os.path.join(folder, "drawn.ico")
+            subprocess.run([sys.executable, script, out], check=True)
+            with open(out, "rb") as f:
+                drawn = f.read()
+        with open(os.path.join(SOURCE_DIR, "resources", "tovik.ico"), "rb") as f:
+            self.assertEqual(drawn, f.read(), "run resources/make_icon.py resources/tovik.ico and commit the result")
+
+
+if __name__ == "__main__":
+    unittest.main()

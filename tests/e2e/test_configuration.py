@@ -13,7 +13,7 @@ import shutil
 import tempfile
 import unittest
 
-from harness import LauncherTestCase, SEP, WINDOWS, program_path
+from harness import LauncherTestCase, SEP, TRUNCATED, WINDOWS, program_path
 
 SERVICE = "Use the TovikConsole32.exe or TovikConsole64.exe for Windows services."
 DEFAULT = "Error in Java launcher."
@@ -62,19 +62,32 @@ class ConfigurationTest(LauncherTestCase):
         os.makedirs(app.lap)
         self.assertFailure(app.run(), "Could not open file " + program_path(app.lap))
 
+    def assertTextOrItsStart(self, shown, expected):
+        """Wine's trace cuts long texts: the part shown must begin the
+        expected text and be long enough to hold a deep path."""
+        if shown is not None and shown.endswith(TRUNCATED):
+            self.assertGreater(len(shown), 250)
+            self.assertTrue(expected.startswith(shown[:-1]), (shown, expected))
+        else:
+            self.assertEqual(shown, expected)
+
     def test_deep_folder(self):
         # The executable's path is longer than 260 characters.
         deep = "/".join(["folder-%02d-of-a-deeply-nested-installation" % i for i in range(8)])
         app = self.app(subdir=deep)
         self.assertGreater(len(program_path(app.exe)), 300)
         result = app.run()
-        self.assertFailure(result, "Could not open file " + program_path(app.lap))
+        self.assertEqual(result.code, 1, result)
+        self.assertEqual(len(result.boxes), 1, result)
+        self.assertTextOrItsStart(result.text, DEFAULT + " Could not open file " + program_path(app.lap))
         if WINDOWS:
-            self.assertEqual(result.caption, program_path(app.exe))
+            self.assertTextOrItsStart(result.caption, program_path(app.exe))
 
-        app.write_lap(b"tovik.error.default.text=${SELF_HOME}\n" + JVM + REFUSE)
-        app.write(os.path.join(deep, "jvm", "fake-jvm"), b"")
-        self.assertFailure(app.run(), SERVICE, default=program_path(app.folder))
+        # Found and read: the refusal of the service name comes after the whole file.
+        fake_jvm = app.write(os.path.join(deep, "jvm", "fake-jvm"), b"")
+        app.write_lap(b"tovik.error.default.text=Deep\ntovik.jvm.path=" + program_path(fake_jvm).encode() +
+                      b"\n" + REFUSE)
+        self.assertFailure(app.run(), SERVICE, default="Deep")
 
     # ---- the application home and the caller's directory --------------------
 

@@ -1,5 +1,7 @@
 #include "config/PropertiesFile.h"
 
+#include <string_view>
+
 #include "config/Properties.h"
 #include "config/PropertiesCustom.h"
 #include "config/PropertyKeys.h"
@@ -60,9 +62,10 @@ void PropertiesFile::readEntries(const std::string& bytes, std::vector<PropertyF
         const std::size_t next = end == std::string::npos ? bytes.size() : end + 1;
         if (end == std::string::npos) end = bytes.size();
         else if (end > position && bytes[end - 1] == '\r') --end;  // text mode drops CR before LF
-        // A NUL ends the line's text.
-        const std::size_t nul = bytes.find('\0', position);
-        if (nul != std::string::npos && nul < end) end = nul;
+        // A NUL ends the line's text. Only this line is searched: a search to the
+        // end of the file for every line would make the load quadratic.
+        const std::size_t nul = std::string_view(bytes).substr(position, end - position).find('\0');
+        if (nul != std::string_view::npos) end = position + nul;
         std::wstring text;
         text.reserve(end - position);
         for (std::size_t i = position; i < end; ++i) text += static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]));

@@ -124,7 +124,10 @@ def _unescape_wine(text):
     return _ESCAPE.sub(repl, text)
 
 
-_BOX = re.compile(r'Call user32\.MessageBoxW\([0-9a-fA-F]+,[0-9a-fA-F]+ L"((?:[^"\\]|\\.)*)",[0-9a-fA-F]+ L"((?:[^"\\]|\\.)*)",([0-9a-fA-F]+)\)')
+# Wine's trace cuts long strings and marks the cut with "..." after the quote;
+# such a text is returned with TRUNCATED ("\u2026") at its end.
+_BOX = re.compile(r'Call user32\.MessageBoxW\([0-9a-fA-F]+,[0-9a-fA-F]+ L"((?:[^"\\]|\\.)*)"(\.\.\.)?,[0-9a-fA-F]+ L"((?:[^"\\]|\\.)*)"(\.\.\.)?,([0-9a-fA-F]+)\)')
+TRUNCATED = "\u2026"
 
 
 def parse_boxes(stderr):
@@ -132,9 +135,11 @@ def parse_boxes(stderr):
     for line in stderr.splitlines():
         m = _BOX.search(line)
         if m:
-            boxes.append((_unescape_wine(m.group(2)), _unescape_wine(m.group(1))))
-            if int(m.group(3), 16) != 0x30:
-                raise AssertionError("message box style is %s, not 0x30: %s" % (m.group(3), line))
+            text = _unescape_wine(m.group(1)) + (TRUNCATED if m.group(2) else "")
+            caption = _unescape_wine(m.group(3)) + (TRUNCATED if m.group(4) else "")
+            boxes.append((caption, text))
+            if int(m.group(5), 16) != 0x30:
+                raise AssertionError("message box style is %s, not 0x30: %s" % (m.group(5), line))
     return boxes
 
 

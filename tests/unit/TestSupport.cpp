@@ -20,19 +20,50 @@ std::wstring native(std::wstring path) {
     return path;
 }
 
+namespace {
+
+// Removes a tree, also one deeper than MAX_PATH: on Windows through the
+// extended-length form of the path. Process ids repeat under Wine, so a tree
+// left behind would meet a later test of the same name.
+#ifdef _WIN32
+void removeExtendedTree(const std::wstring& path) {
+    {
+        platform::DirectorySearch search(path + L"\\");
+        platform::DirectoryEntry entry;
+        while (search.next(entry)) {
+            if (entry.name == L"." || entry.name == L"..") continue;
+            const std::wstring child = path + L"\\" + entry.name;
+            if (entry.isDirectory) removeExtendedTree(child);
+            else DeleteFileW(child.c_str());
+        }
+    }
+    RemoveDirectoryW(path.c_str());
+}
+#endif
+
+void removeTree(const std::wstring& path) {
+#ifdef _WIN32
+    if (path.size() > 2 && path[1] == L':') {
+        removeExtendedTree(L"\\\\?\\" + path);
+        return;
+    }
+#endif
+    std::error_code ignored;
+    fs::remove_all(fs::path(path), ignored);
+}
+
+}  // namespace
+
 TempDir::TempDir() {
     static std::atomic<int> counter{0};
     fs::path base = fs::temp_directory_path() /
                     ("tovik-test-" + std::to_string(platform::processId()) + "-" + std::to_string(counter++));
-    fs::remove_all(base);
+    removeTree(base.wstring());
     fs::create_directories(base);
     m_path = base.wstring();
 }
 
-TempDir::~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(fs::path(m_path), ignored);
-}
+TempDir::~TempDir() { removeTree(m_path); }
 
 std::wstring TempDir::file(const std::wstring& relative) const {
     return m_path + platform::kDirSeparator + native(relative);

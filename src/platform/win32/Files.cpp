@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <vector>
+
 #include "platform/platform.h"
 #include "platform/win32/Handles.h"
 
@@ -7,6 +9,22 @@ namespace tovik::platform {
 namespace {
 
 bool hasNul(const std::wstring& text) { return text.find(L'\0') != std::wstring::npos; }
+
+// A path of MAX_PATH characters or more reaches the file system only in its
+// extended-length form ("\\?\C:\..." or "\\?\UNC\server\share\..."), which
+// must be absolute and normalised: a launcher installed in a deep folder must
+// still read its ".lap" file.
+std::wstring extendedLength(const std::wstring& path) {
+    if (path.size() < MAX_PATH || path.compare(0, 4, L"\\\\?\\") == 0) return path;
+    const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (needed == 0) return path;
+    std::vector<wchar_t> buffer(needed);
+    const DWORD length = GetFullPathNameW(path.c_str(), needed, buffer.data(), nullptr);
+    if (length == 0 || length >= needed) return path;
+    const std::wstring full(buffer.data(), length);
+    if (full.compare(0, 2, L"\\\\") == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
 
 }  // namespace
 
@@ -22,7 +40,7 @@ bool readFileBytes(const std::wstring& path, std::string& bytes) {
     if (hasNul(path)) return false;
     // Without FILE_FLAG_BACKUP_SEMANTICS a folder cannot be opened, so a folder
     // named like the file is "could not open".
-    win32::FileHandle file = win32::ownFile(CreateFileW(path.c_str(), GENERIC_READ,
+    win32::FileHandle file = win32::ownFile(CreateFileW(extendedLength(path).c_str(), GENERIC_READ,
                                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return false;

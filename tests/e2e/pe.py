@@ -1,0 +1,146 @@
+"""A small reader of Windows executable (PE) files: the headers and the import
+table, enough to check what the built programs are and what they need."""
+import struct
+
+MACHINES = {0x14C: "i386", 0x8664: "amd64", 0xAA64: "arm64"}
+SUBSYSTEMS = {1: "native", 2: "gui", 3: "console"}
+PE32 = 0x10B
+PE32_PLUS = 0x20B
+
+IMAGE_FILE_EXECUTABLE_IMAGE = 0x0002
+IMAGE_FILE_32BIT_MACHINE = 0x0100
+IMAGE_FILE_DLL = 0x2000
+IMPORT_DIRECTORY = 1
+DELAY_IMPORT_DIRECTORY = 13
+
+
+class PeError(Exception):
+    pass
+
+
+class Section:
+    def __init__(self, name, virtual_address, virtual_size, raw_offset, raw_size):
+        self.name = name
+        self.virtual_address = virtual_address
+        self.virtual_size = virtual_size
+        self.raw_offset = raw_offset
+        self.raw_size = raw_size
+
+
+class PeFile:
+    """The parsed headers of one PE file, read whole into memory."""
+
+    def __init__(self, data):
+        self.data = data
+        if len(data) < 64 or data[:2] != b"MZ":
+            raise PeError("no MZ header")
+        (pe_offset,) = self._unpack("<I", 0x3C)
+        if self.data[pe_offset:pe_offset + 4] != b"PE\0\0":
+            raise PeError("no PE signature at %#x" % pe_offset)
+        coff = pe_offset + 4
+        (self.machine_code, section_count, _, _, _, optional_size,
+         self.characteristics) = self._unpack("<HHIIIHH", coff)
+        optional = coff + 20
+        (self.magic,) = self._unpack("<H", optional)
+        if self.magic == PE32:
+            (self.entry_point,) = self._unpack("<I", optional + 16)
+            (self.subsystem_code,) = self._unpack("<H", optional + 68)
+            (directory_count,) = self._unpack("<I", optional + 92)
+            directories = optional + 96
+        elif self.magic == PE32_PLUS:
+            (self.entry_point,) = self._unpack("<I", optional + 16)
+            (self.subsystem_code,) = self._unpack("<H", optional + 68)
+            (directory_count,) = self._unpack("<I", optional + 108)
+            directories = optional + 112
+        else:
+            raise PeError("unknown optional header magic %#x" % self.magic)
+        if directories + 8 * directory_count > optional + optional_size:
+            raise PeError("data directories run past the optional header")
+        self.directories = [self._unpack("<II", directories + 8 * i) for i in range(directory_count)]
+        self.sections = []
+        table = optional + optional_size
+        for i in range(section_count):
+            entry = table + 40 * i
+            name = self.data[entry:entry + 8].rstrip(b"\0").decode("latin-1")
+            vsize, vaddr, rsize, roffset = self._unpack("<IIII", entry + 8)
+            self.sections.append(Section(name, vaddr, vsize, roffset, rsize))
+
+    @classmethod
+    def read(cls, path):
+        with open(path, "rb") as f:
+            return cls(f.read())
+
+    def _unpack(self, fmt, offset):
+        size = struct.calcsize(fmt)
+        if offset < 0 or offset + size > len(self.data):
+            raise PeError("read of %d bytes at %#x is outside the file" % (size, offset))
+        return struct.unpack_from(fmt, self.data, offset)
+
+    @property
+    def machine(self):
+        return MACHINES.get(self.machine_code, "%#x" % self.machine_code)
+
+    @property
+    def subsystem(self):
+        return SUBSYSTEMS.get(self.subsystem_code, str(self.subsystem_code))
+
+    @property
+    def is_pe32_plus(self):
+        return self.magic == PE32_PLUS
+
+    def offset_of(self, rva):
+        for s in self.sections:
+            if s.virtual_address <= rva < s.virtual_address + max(s.virtual_size, s.raw_size):
+                if rva - s.virtual_address >= s.raw_size:
+                    raise PeError("RVA %#x lies in the uninitialised part of %s" % (rva, s.name))
+                return s.raw_offset + rva - s.virtual_address
+        raise PeError("RVA %#x is in no section" % rva)
+
+    def string_at(self, rva, limit=512):
+        start = self.offset_of(rva)
+        end = self.data.find(b"\0", start, start + limit)
+        if end < 0:
+            raise PeError("unterminated string at RVA %#x" % rva)
+        return self.data[start:end].decode("latin-1")
+
+    def imports(self):
+        """{dll name: [imported function names or "#ordinal"]}, in table order."""
+        result = {}
+        if len(self.directories) <= IMPORT_DIRECTORY:
+            return result
+        rva, size = self.directories[IMPORT_DIRECTORY]
+        if rva == 0:
+            return result
+        offset = self.offset_of(rva)
+        thunk_format, ordinal_flag = ("<Q", 1 << 63) if self.is_pe32_plus else ("<I", 1 << 31)
+        thunk_size = struct.calcsize(thunk_format)
+        for index in range(4096):
+            lookup, _, _, name_rva, address = self._unpack("<IIIII", offset + 20 * index)
+            if (lookup, name_rva, address) == (0, 0, 0):
+                return result
+            names = result.setdefault(self.string_at(name_rva), [])
+            thunk = self.offset_of(lookup or address)
+            for j in range(65536):
+                (value,) = self._unpack(thunk_format, thunk + thunk_size * j)
+                if value == 0:
+                    break
+                if value & ordinal_flag:
+                    names.append("#%d" % (value & 0xFFFF))
+                else:
+                    names.append(self.string_at((value & 0x7FFFFFFF) + 2))
+        raise PeError("import table without an end")
+
+    def delay_imports(self):
+        if len(self.directories) <= DELAY_IMPORT_DIRECTORY:
+            return []
+        rva, _ = self.directories[DELAY_IMPORT_DIRECTORY]
+        if rva == 0:
+            return []
+        offset = self.offset_of(rva)
+        names = []
+        for index in range(4096):
+            fields = self._unpack("<8I", offset + 32 * index)
+            if not any(fields):
+                return names
+            names.append(self.string_at(fields[1]))
+        raise PeError("delay import table without an end")

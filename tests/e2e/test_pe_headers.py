@@ -1,0 +1,140 @@
+"""The Windows programs as files: 32-bit or 64-bit, the machine, the GUI
+subsystem, and imports from system libraries only (nothing from mingw, so the
+program runs on a clean Windows machine)."""
+import os
+import shutil
+import struct
+import subprocess
+import unittest
+
+from harness import PLATFORM, PROGRAM
+import pe
+
+SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "advapi32.dll", "shell32.dll", "msvcrt.dll"}
+EXPECTED = {
+    # build: (program file name, PE32+, machine, objdump)
+    "win64": ("TovikWindows64.exe", True, "amd64", "x86_64-w64-mingw32-objdump"),
+    "win32": ("TovikWindows32.exe", False, "i386", "i686-w64-mingw32-objdump"),
+}
+
+
+@unittest.skipUnless(PLATFORM in EXPECTED, "no Windows program in the %s build" % PLATFORM)
+class PeHeadersTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.name, cls.plus, cls.machine, cls.objdump = EXPECTED[PLATFORM]
+        cls.file = pe.PeFile.read(PROGRAM)
+
+    def test_program_name(self):
+        self.assertEqual(os.path.basename(PROGRAM), self.name)
+
+    def test_format_and_machine(self):
+        self.assertEqual(self.file.is_pe32_plus, self.plus)
+        self.assertEqual(self.file.magic, pe.PE32_PLUS if self.plus else pe.PE32)
+        self.assertEqual(self.file.machine, self.machine)
+        self.assertTrue(self.file.characteristics & pe.IMAGE_FILE_EXECUTABLE_IMAGE)
+        self.assertFalse(self.file.characteristics & pe.IMAGE_FILE_DLL)
+        self.assertEqual(bool(self.file.characteristics & pe.IMAGE_FILE_32BIT_MACHINE), not self.plus)
+        self.assertNotEqual(self.file.entry_point, 0)
+        self.file.offset_of(self.file.entry_point)  # the entry lies in the file's sections
+
+    def test_gui_subsystem(self):
+        self.assertEqual(self.file.subsystem, "gui")
+
+    def test_imports_only_system_libraries(self):
+        imports = self.file.imports()
+        dlls = {name.lower() for name in imports}
+        self.assertTrue(dlls, "no imports found")
+        self.assertLessEqual(dlls, SYSTEM_DLLS, "imports beyond the system's: %s" % sorted(dlls - SYSTEM_DLLS))
+        self.assertEqual(self.file.delay_imports(), [])
+        functions = {(dll.lower(), f) for dll, names in imports.items() for f in names}
+        # The operations the launcher is made of, each from its own library.
+        for needed in (("user32.dll", "MessageBoxW"), ("shell32.dll", "CommandLineToArgvW"),
+                       ("kernel32.dll", "GetModuleFileNameW"), ("kernel32.dll", "FindFirstFileExW")):
+            self.assertIn(needed, functions)
+        # No narrow-text entry point or console of the C run-time's own.
+        self.assertNotIn(("user32.dll", "MessageBoxA"), functions)
+
+    def test_imports_agree_with_objdump(self):
+        objdump = shutil.which(self.objdump)
+        if not objdump:
+            self.skipTest("%s is not installed" % self.objdump)
+        out = subprocess.run([objdump, "-p", PROGRAM], capture_output=True, text=True, check=True).stdout
+        listed = [line.split(":", 1)[1].strip() for line in out.splitlines() if "DLL Name:" in line]
+        self.assertEqual(sorted(listed), sorted(self.file.imports()))
+
+
+class PeReaderTest(unittest.TestCase):
+    """The reader itself, on a tiny image made here."""
+
+    def image(self, magic=pe.PE32, machine=0x14C, subsystem=2, imports=(("KERNEL32.dll", ("ExitProcess",)),)):
+        plus = magic == pe.PE32_PLUS
+        optional_size = (112 if plus else 96) + 16 * 8
+        headers = 0x200
+        section_rva, section_raw = 0x1000, headers
+        # The import section: descriptors, then lookup tables, then names.
+        body = bytearray(0x400)
+        thunk_size = 8 if plus else 4
+        descriptors = 0
+        cursor = 20 * (len(imports) + 1)
+        for index, (dll, functions) in enumerate(imports):
+            lookup = cursor
+            cursor += thunk_size * (len(functions) + 1)
+            entries = []
+            for f in functions:
+                entries.append(cursor)
+                struct.pack_into("<H", body, cursor, 0)
+                body[cursor + 2:cursor + 2 + len(f)] = f.encode()
+                cursor += 2 + len(f) + 1
+            for j, name_offset in enumerate(entries):
+                struct.pack_into("<Q" if plus else "<I", body, lookup + thunk_size * j, section_rva + name_offset)
+            name = cursor
+            body[name:name + len(dll)] = dll.encode()
+            cursor += len(dll) + 1
+            struct.pack_into("<IIIII", body, descriptors + 20 * index, section_rva + lookup, 0, 0,
+                             section_rva + name, section_rva + lookup)
+        data = bytearray(headers)
+        data[0:2] = b"MZ"
+        struct.pack_into("<I", data, 0x3C, 0x80)
+        data[0x80:0x84] = b"PE\0\0"
+        struct.pack_into("<HHIIIHH", data, 0x84, machine, 1, 0, 0, 0, optional_size,
+                         0x0002 | (0 if plus else 0x0100))
+        optional = 0x98
+        struct.pack_into("<H", data, optional, magic)
+        struct.pack_into("<I", data, optional + 16, section_rva)
+        struct.pack_into("<H", data, optional + 68, subsystem)
+        count_at, directories = (optional + 108, optional + 112) if plus else (optional + 92, optional + 96)
+        struct.pack_into("<I", data, count_at, 16)
+        struct.pack_into("<II", data, directories + 8 * pe.IMPORT_DIRECTORY, section_rva, 20 * (len(imports) + 1))
+        section = optional + optional_size
+        data[section:section + 8] = b".idata\0\0"
+        struct.pack_into("<IIII", data, section + 8, len(body), section_rva, len(body), section_raw)
+        return bytes(data) + bytes(body)
+
+    def test_reads_a_32_bit_image(self):
+        f = pe.PeFile(self.image(imports=(("KERNEL32.dll", ("ExitProcess", "GetModuleFileNameW")),
+                                          ("USER32.dll", ("MessageBoxW",)))))
+        self.assertFalse(f.is_pe32_plus)
+        self.assertEqual((f.machine, f.subsystem, f.entry_point), ("i386", "gui", 0x1000))
+        self.assertEqual(f.imports(), {"KERNEL32.dll": ["ExitProcess", "GetModuleFileNameW"],
+                                       "USER32.dll": ["MessageBoxW"]})
+
+    def test_reads_a_64_bit_console_image(self):
+        f = pe.PeFile(self.image(magic=pe.PE32_PLUS, machine=0x8664, subsystem=3,
+                                 imports=(("libstdc++-6.dll", ("_ZdlPv",)),)))
+        self.assertTrue(f.is_pe32_plus)
+        self.assertEqual((f.machine, f.subsystem), ("amd64", "console"))
+        self.assertEqual(f.imports(), {"libstdc++-6.dll": ["_ZdlPv"]})
+
+    def test_rejects_what_is_no_pe_file(self):
+        good = self.image()
+        for name, data in (("empty", b""), ("text", b"#!/bin/sh\n" * 10), ("cut", good[:0x90]),
+                           ("no signature", good[:0x80] + b"XX\0\0" + good[0x84:]),
+                           ("bad offset", good[:0x3C] + b"\xff\xff\xff\x00" + good[0x40:])):
+            with self.subTest(name):
+                with self.assertRaises(pe.PeError):
+                    pe.PeFile(data).imports()
+
+
+if __name__ == "__main__":
+    unittest.main()

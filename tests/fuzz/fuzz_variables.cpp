@@ -1,0 +1,96 @@
+// The variable resolver over any text, checked against a plain reading of the
+// substitution rules.
+#include <cstdint>
+#include <string>
+
+#include "FuzzSupport.h"
+#include "config/Properties.h"
+#include "config/PropertyValueVariables.h"
+#include "config/TextReaders.h"
+#include "jvm/JVMCandidate.h"
+
+using namespace tovik;
+
+namespace {
+
+const std::wstring kOpen = L"${";
+
+std::wstring valueOf(const Properties& properties, const std::wstring& name) {
+    if (name == L"FOUND_JAVA_HOME") return properties.getFoundJvm()->getJavaHomePath();
+    if (name.compare(0, 4, L"env.") == 0 && name.size() >= 4) {
+        std::wstring value;
+        return platform::getEnvironment(name.substr(4), value) ? value : std::wstring();
+    }
+    if (name == L"SELF_HOME") return properties.getSelfHomePath();
+    if (name == L"FOUND_EXE_FOLDER") return L"/app/bin";
+    if (name == L"CALLER_DIR") return properties.getCallerDir();
+    return std::wstring();
+}
+
+// Left to right; each reference once; the text after an inserted value is
+// searched, the value never.
+std::wstring expectedResolution(const Properties& properties, const std::wstring& text) {
+    std::wstring out;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t open = text.find(kOpen, from);
+        const std::size_t close = open == std::wstring::npos ? open : text.find(L'}', open + 2);
+        if (close == std::wstring::npos) return out + text.substr(from);
+        out += text.substr(from, open - from);
+        std::wstring name = text.substr(open + 2, close - open - 2);
+        while (!name.empty() && (name.back() == L' ' || name.back() == L'\t' || name.back() == L'\n')) name.pop_back();
+        out += valueOf(properties, name);
+        from = close + 1;
+    }
+}
+
+bool expectedLate(const std::wstring& text) {
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t open = text.find(kOpen, from);
+        if (open == std::wstring::npos) return false;
+        const std::size_t close = text.find(L'}', open + 2);
+        if (close == std::wstring::npos) return false;
+        std::wstring name = text.substr(open + 2, close - open - 2);
+        if (trim(name) == L"FOUND_JAVA_HOME") return true;
+        from = close;
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static fuzz::ThrowingErrorSink sink;
+    static JVMCandidate jvm;
+    static Properties properties = [] {
+        Properties p;
+        p.setFullPathAndNameOfExe(L"/app/bin/run.exe");
+        p.setCallerDir(L"${SELF_HOME}}{$");
+        jvm.setJavaHomePath(L"/java/${CALLER_DIR}");
+        p.setFoundJvm(&jvm);
+        return p;
+    }();
+    static const bool environment = [] {
+        setenv("TOVIK_FUZZ_A", "value-a", 1);
+        setenv("TOVIK_FUZZ_REF", "${env.TOVIK_FUZZ_A}", 1);
+        return true;
+    }();
+    (void)environment;
+
+    const std::wstring text = fuzz::latin1(data, size);
+    try {
+        const PropertyValueVariables variables(properties);
+        const bool has = PropertyValueVariables::containsVariables(text);
+        const bool late = variables.containsLateVariables(text);
+        if (late != expectedLate(text)) fuzz::finding("late test disagrees", text);
+        if (late && !has) fuzz::finding("late without variables", text);
+        std::wstring resolved = text;
+        variables.resolveVariables(resolved);
+        if (!has && resolved != text) fuzz::finding("text without references changed", text);
+        if (resolved != expectedResolution(properties, text)) fuzz::finding("resolution disagrees", text);
+        (void)variables.getVariableValue(text);
+    } catch (const ProcessExit&) {
+        fuzz::finding("the resolver reported a failure", sink.lastText);
+    }
+    return 0;
+}

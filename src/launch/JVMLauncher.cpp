@@ -119,10 +119,10 @@ void JVMLauncher::loadJavaHomeLibraries(const std::wstring& javaHome) {
     if (splashFile.empty()) return;
     std::unique_ptr<platform::Library> splash = platform::Library::load(javaHome + javaruntime::kSplashLibrary, ignored);
     if (!splash) return;
-    splash->release();
     auto init = reinterpret_cast<SplashInitFunction>(splash->symbol("SplashInit"));
     auto loadFile = reinterpret_cast<SplashLoadFileFunction>(splash->symbol("SplashLoadFile"));
     auto setFileJarName = reinterpret_cast<SplashSetFileJarNameFunction>(splash->symbol("SplashSetFileJarName"));
+    splash->release();  // the splash screen stays until Java closes it
     if (init) init();
     std::string narrowFile;
     if (!platform::toNarrow(splashFile, narrowFile)) return;

@@ -4,6 +4,7 @@ library that the test JVM imports, and on request the splash-screen library
 and C run-time libraries. The libraries append what they were called with to
 a record file, one tab-separated line per call."""
 import os
+import re
 import shutil
 
 from harness import BUILD_DIR, to_windows_path
@@ -41,7 +42,12 @@ def records(app):
     if not os.path.exists(path):
         return []
     with open(path, "rb") as f:
-        return [line.split("\t") for line in f.read().decode("utf-8", "surrogateescape").split("\n") if line]
+        text = f.read().decode("utf-8", "surrogateescape")
+    return [[_unescape(field) for field in line.split("\t")] for line in text.split("\n") if line]
+
+
+def _unescape(field):
+    return re.sub(r"\\(.)", lambda m: {"t": "\t", "n": "\n", "r": "\r"}.get(m.group(1), m.group(1)), field)
 
 
 def named(app, name):

@@ -46,13 +46,12 @@ class LaunchWineTest(LauncherTestCase):
         create = named(app, "create")[0]
         options = [r[1] for r in named(app, "option")]
         self.assertEqual(create, ["create", "0x00010002", str(len(options)), "0"])
-        home = to_windows_path(app.path())
         # Keys are applied before option lines, so the process id comes first.
         self.assertTrue(options[0].startswith("-Dprocess.id=") and options[0][13:].isdigit(), options)
         self.assertEqual(options[1], "-Dprobe=one two")
         self.assertEqual(options[2], "-Xmx65536k")
-        self.assertEqual(options[3], "-Djava.class.path=;" + home + "\\lib\\a.jar")
-        self.assertEqual(options[4], "-Djava.library.path=;" + home + "\\native")
+        self.assertEqual(options[3], "-Djava.class.path=;lib\\a.jar")
+        self.assertEqual(options[4], "-Djava.library.path=;native")
         self.assertEqual(len(options), 5)
 
         self.assertEqual(named(app, "find-class")[0][1], "com/example/Main")

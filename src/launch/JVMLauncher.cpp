@@ -1,14 +1,214 @@
 #include "launch/JVMLauncher.h"
 
-#include "startup/LauncherError.h"
+#include <optional>
+
+#include "config/Properties.h"
+#include "jvm/JVMCandidate.h"
+#include "launch/DebugLog.h"
+#include "launch/JavaRuntimeFiles.h"
+#include "launch/JvmInitArgs.h"
+#include "platform/platform.h"
+#include "startup/Guard.h"
 
 namespace tovik {
+namespace {
+
+using SplashInitFunction = int (*)();
+using SplashLoadFileFunction = int (*)(const char* fileName);
+using SplashSetFileJarNameFunction = void (*)(const char* fileName, const char* jarName);
+
+const char* const kMainSignature = "([Ljava/lang/String;)V";
+
+bool exceptionPending(jni::JNIEnv* env) { return env->functions->ExceptionOccurred(env) != nullptr; }
+
+// Lets the JVM print the pending exception, then fails with `message`.
+[[noreturn]] void describeAndThrow(jni::JNIEnv* env, const std::wstring& message) {
+    env->functions->ExceptionDescribe(env);
+    throw LauncherError(message);
+}
+
+std::wstring bitsOf(const std::wstring& machine) {
+    if (machine == L"i386") return L"32-bit";
+    if (machine == L"amd64" || machine == L"arm64") return L"64-bit";
+    return machine;
+}
+
+}  // namespace
 
 JVMLauncher* JVMLauncher::s_instance = nullptr;
 
 JVMLauncher::JVMLauncher(Properties* properties) : m_properties(properties) { s_instance = this; }
 
-// Placeholder until the JNI launch lands.
-void JVMLauncher::launch() { throw LauncherError(L"Cannot create Java VM."); }
+JVMLauncher::~JVMLauncher() = default;
+
+void JVMLauncher::launch() {
+    guarded(L"Error while launching program with JVM.", Messages::Shown, [&] {
+        changeWorkingDirectory();
+
+        JVMCandidate* jvm = m_properties->getFoundJvm();
+        if (!jvm) throw LauncherError(L"No JVM was chosen.");
+        writeDebugLog(*jvm);
+
+        // Holds the launcher's place while the JVM loads, when the heap is
+        // capped by the free address space.
+        std::optional<platform::PlaceholderWindow> placeholder;
+        if (m_properties->isMemoryCheckLimits()) placeholder.emplace();
+
+        loadJavaHomeLibraries(jvm->getJavaHomePath());
+        const jni::CreateJavaVMFunction createFunction = loadJvmLibrary(jvm->getJvmPath());
+
+        m_properties->addHeapSizeOptions();
+        jni::JNIEnv* env = createJavaVM(createFunction);
+
+        const std::wstring& mainClass = m_properties->getMainClassForJni();
+        std::string narrowClass;
+        const bool converted = platform::toNarrow(mainClass, narrowClass);
+        jni::jclass clazz = converted ? env->functions->FindClass(env, narrowClass.c_str()) : nullptr;
+        if (exceptionPending(env))
+            describeAndThrow(env, L"Error occurred while attempting to find Java class " + mainClass);
+        if (!clazz) throw LauncherError(L"Cannot find main Java class " + mainClass);
+
+        jni::jmethodID mainMethod = env->functions->GetStaticMethodID(env, clazz, "main", kMainSignature);
+        if (exceptionPending(env))
+            describeAndThrow(env, L"Error occurred while getting main method in Java class " + mainClass);
+        if (!mainMethod) throw LauncherError(L"Cannot find main method in Java class.");
+
+        jni::jobjectArray arguments = newArgumentArray(env, mainClass);
+
+        if (m_properties->isTrapConsoleCtrl() && !platform::addConsoleHandler(&JVMLauncher::consoleCtrlHandler))
+            throw LauncherError(L"Unable to catch console ctrl events.");
+        if (placeholder) placeholder->destroy();
+
+        env->functions->CallStaticVoidMethod(env, clazz, mainMethod, arguments);
+        if (exceptionPending(env))
+            describeAndThrow(env, L"Error occured while calling main method in Java class " + mainClass);
+
+        // Returns when the program's last non-daemon thread has ended.
+        m_javaVM->functions->DestroyJavaVM(m_javaVM);
+        m_jvmLibrary.reset();
+        platform::removeConsoleHandler(&JVMLauncher::consoleCtrlHandler);
+    });
+}
+
+void JVMLauncher::changeWorkingDirectory() {
+    const std::wstring& dir = m_properties->getWorkingDir();
+    if (!dir.empty() && !platform::changeDirectory(dir)) throw LauncherError(L"Could not change directory to " + dir);
+}
+
+void JVMLauncher::writeDebugLog(const JVMCandidate& jvm) {
+    const std::wstring& file = m_properties->getDebugFile();
+    if (file.empty()) return;
+    writeDebugLine(file, L"The chosen JVM: " + jvm.toString());
+    writeDebugLine(file, L"The properties chosen: " + m_properties->toString());
+}
+
+void JVMLauncher::loadJavaHomeLibraries(const std::wstring& javaHome) {
+    // The JVM library of newer Java versions, and its splash-screen library,
+    // need the C run-time that the Java home's bin folder holds.
+    platform::addLibrarySearchDirectory(javaHome + javaruntime::kBinFolder);
+
+    std::wstring ignored;
+    for (const wchar_t* name : javaruntime::runtimeLibraries()) {
+        if (std::unique_ptr<platform::Library> runtime = platform::Library::load(javaHome + name, ignored)) {
+            runtime->release();
+            break;
+        }
+    }
+
+    const std::wstring& splashFile = m_properties->getSplashFile();
+    if (splashFile.empty()) return;
+    std::unique_ptr<platform::Library> splash = platform::Library::load(javaHome + javaruntime::kSplashLibrary, ignored);
+    if (!splash) return;
+    auto init = reinterpret_cast<SplashInitFunction>(splash->symbol("SplashInit"));
+    auto loadFile = reinterpret_cast<SplashLoadFileFunction>(splash->symbol("SplashLoadFile"));
+    auto setFileJarName = reinterpret_cast<SplashSetFileJarNameFunction>(splash->symbol("SplashSetFileJarName"));
+    splash->release();  // the splash screen stays until Java closes it
+    if (init) init();
+    std::string narrowFile;
+    if (!platform::toNarrow(splashFile, narrowFile)) return;
+    if (loadFile) loadFile(narrowFile.c_str());
+    if (setFileJarName) setFileJarName(narrowFile.c_str(), nullptr);
+}
+
+jni::CreateJavaVMFunction JVMLauncher::loadJvmLibrary(const std::wstring& jvmPath) {
+    std::wstring reason;
+    m_jvmLibrary = platform::Library::load(jvmPath, reason);
+    if (!m_jvmLibrary) {
+        std::wstring message = L"Cannot load the JVM library " + jvmPath + L": " + reason;
+        const std::wstring machine = platform::libraryMachine(jvmPath);
+        const std::wstring own = platform::ownMachine();
+        if (!machine.empty() && machine != own)
+            message += L". It is a " + bitsOf(machine) + L" library (" + machine + L") and this launcher is a " +
+                       bitsOf(own) + L" program (" + own + L").";
+        throw LauncherError(message);
+    }
+    auto create = reinterpret_cast<jni::CreateJavaVMFunction>(m_jvmLibrary->symbol("JNI_CreateJavaVM"));
+    if (!create) throw LauncherError(L"The JVM library " + jvmPath + L" has no entry point JNI_CreateJavaVM.");
+    return create;
+}
+
+jni::JNIEnv* JVMLauncher::createJavaVM(jni::CreateJavaVMFunction createFunction) {
+    jni::JavaVMInitArgs args{};
+    buildJvmInitArgs(*m_properties, args);
+    jni::JavaVM* vm = nullptr;
+    jni::JNIEnv* env = nullptr;
+    if (createFunction(&vm, reinterpret_cast<void**>(&env), &args) < 0 || !vm || !env)
+        throw LauncherError(L"Cannot create Java VM.");
+    if (exceptionPending(env)) describeAndThrow(env, L"Error occurred while creating Java VM.");
+    m_javaVM = vm;
+    return env;
+}
+
+jni::jobjectArray JVMLauncher::newArgumentArray(jni::JNIEnv* env, const std::wstring& mainClass) {
+    const std::vector<std::wstring> arguments = m_properties->getCommandLineArguments();
+    jni::jstring empty = env->functions->NewStringUTF(env, "");
+    jni::jclass stringClass = env->functions->FindClass(env, "java/lang/String");
+    jni::jobjectArray array =
+        stringClass ? env->functions->NewObjectArray(env, static_cast<jni::jsize>(arguments.size()), stringClass, empty)
+                    : nullptr;
+    if (!array) throw LauncherError(L"Error creating new object array to hold command line arguments.");
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        // UTF-16 throughout: every character reaches Java unchanged.
+        const std::u16string text = platform::toUtf16(arguments[i]);
+        jni::jstring value = env->functions->NewString(env, text.data(), static_cast<jni::jsize>(text.size()));
+        env->functions->SetObjectArrayElement(env, array, static_cast<jni::jsize>(i), value);
+    }
+    if (exceptionPending(env))
+        describeAndThrow(env, L"Error occurred while setting command line arguments for the Java class " + mainClass);
+    return array;
+}
+
+int JVMLauncher::consoleCtrlHandler(unsigned long eventCode) {
+    switch (eventCode) {
+        case 0:  // Ctrl+C
+        case 1:  // Ctrl+Break
+        case 2:  // close
+        case 6:  // shutdown
+            if (s_instance) s_instance->callInitiateExit();
+            return 1;
+        case 5:  // logoff: a service outlives it; nothing to do
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+void JVMLauncher::callInitiateExit() {
+    jni::JavaVM* vm = m_javaVM;
+    if (!vm) return;
+    jni::JNIEnv* env = nullptr;
+    if (vm->functions->AttachCurrentThread(vm, reinterpret_cast<void**>(&env), nullptr) < 0 || !env) return;
+    std::string narrowClass;
+    jni::jclass clazz = platform::toNarrow(m_properties->getMainClassForJni(), narrowClass)
+                            ? env->functions->FindClass(env, narrowClass.c_str())
+                            : nullptr;
+    jni::jmethodID method = clazz ? env->functions->GetStaticMethodID(env, clazz, "initiateExit", "(I)V") : nullptr;
+    if (method) {
+        env->functions->CallStaticVoidMethod(env, clazz, method, static_cast<jni::jint>(0));
+    } else if (exceptionPending(env)) {
+        env->functions->ExceptionDescribe(env);
+    }
+    vm->functions->DetachCurrentThread(vm);
+}
 
 }  // namespace tovik

@@ -49,7 +49,14 @@ void* Library::symbol(const char* name) const {
 void Library::release() { m_handle = nullptr; }
 
 void addLibrarySearchDirectory(const std::wstring& dir) {
-    if (dir.find(L'\0') == std::wstring::npos) SetDllDirectoryW(dir.c_str());
+    if (dir.empty() || dir.find(L'\0') != std::wstring::npos) return;
+    // The loader does not resolve a relative folder against the current
+    // directory for us: give it the full path.
+    const DWORD size = GetFullPathNameW(dir.c_str(), 0, nullptr, nullptr);
+    if (size == 0) return;
+    std::vector<wchar_t> full(size);
+    if (GetFullPathNameW(dir.c_str(), size, full.data(), nullptr) == 0) return;
+    SetDllDirectoryW(full.data());
 }
 
 std::wstring libraryMachine(const std::wstring& path) {

@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <atomic>
+
 #include <cstdlib>
 
 #include "platform/platform.h"
@@ -142,12 +144,29 @@ std::wstring fromNarrow(const std::string& narrow) {
 
 std::u16string toUtf16(const std::wstring& text) { return std::u16string(text.begin(), text.end()); }
 
+namespace {
+
+// The system calls a HandlerRoutine with the WINAPI convention, which on 32-bit
+// Windows is not the convention of the launcher's own functions: the handler
+// is reached through this routine of the right kind.
+std::atomic<ConsoleHandler> s_consoleHandler{nullptr};
+
+BOOL WINAPI consoleRoutine(DWORD eventCode) {
+    const ConsoleHandler handler = s_consoleHandler.load();
+    return handler && handler(eventCode) ? TRUE : FALSE;
+}
+
+}  // namespace
+
 bool addConsoleHandler(ConsoleHandler handler) {
-    return SetConsoleCtrlHandler(reinterpret_cast<PHANDLER_ROUTINE>(handler), TRUE) != 0;
+    s_consoleHandler.store(handler);
+    return SetConsoleCtrlHandler(consoleRoutine, TRUE) != 0;
 }
 
 void removeConsoleHandler(ConsoleHandler handler) {
-    SetConsoleCtrlHandler(reinterpret_cast<PHANDLER_ROUTINE>(handler), FALSE);
+    if (s_consoleHandler.load() != handler) return;
+    SetConsoleCtrlHandler(consoleRoutine, FALSE);
+    s_consoleHandler.store(nullptr);
 }
 
 }  // namespace tovik::platform

@@ -1,0 +1,180 @@
+"""The Linux launcher starting real Java programs on OpenJDK: arguments,
+options, class and library paths, heap, working directory, the failures of
+main, exit codes and console events (SIGINT and SIGTERM)."""
+import glob
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+
+from harness import LauncherTestCase, PLATFORM, SOURCE_DIR, run
+
+JAVA_HOME = os.environ.get("TOVIK_JAVA_HOME", "/usr/lib/jvm/java-17-openjdk-amd64")
+JAVAC = os.path.join(JAVA_HOME, "bin", "javac")
+JAR = os.path.join(JAVA_HOME, "bin", "jar")
+PROBES = os.path.join(SOURCE_DIR, "tests", "fixtures", "java")
+
+
+def codepoints(text):
+    return " ".join("%x" % ord(c) for c in text)
+
+
+@unittest.skipUnless(PLATFORM == "linux", "the real JVM runs with the Linux build")
+@unittest.skipUnless(os.path.exists(JAVAC), "no JDK at " + JAVA_HOME)
+class LaunchLinuxTest(LauncherTestCase):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.work = tempfile.mkdtemp(prefix="tovik-java-")
+        classes = os.path.join(cls.work, "classes")
+        sources = sorted(glob.glob(os.path.join(PROBES, "probe", "*.java")))
+        subprocess.run([JAVAC, "-d", classes] + sources, check=True)
+        cls.jar = os.path.join(cls.work, "probe.jar")
+        subprocess.run([JAR, "cf", cls.jar, "-C", classes, "."], check=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.work, ignore_errors=True)
+        super().tearDownClass()
+
+    def java_app(self, main_class, extra_lap=""):
+        """An application whose lib folder holds the probe jar."""
+        app = self.app()
+        os.makedirs(app.path("lib"))
+        shutil.copy(self.jar, app.path("lib/probe.jar"))
+        app.write_lap("tovik.main.class=%s\ntovik.java.home.path=%s\ntovik.classpath.jars.dir=${SELF_HOME}/lib\n%s"
+                      % (main_class, JAVA_HOME, extra_lap))
+        return app
+
+    def lines(self, result):
+        return result.stdout.splitlines()
+
+    def values(self, result):
+        out = {}
+        for line in self.lines(result):
+            if "=" in line:
+                key, value = line.split("=", 1)
+                out[key] = value
+        return out
+
+    def test_arguments_reach_main_unchanged_and_empty_ones_are_left_out(self):
+        app = self.java_app("probe.PrintArgs", "tovik.main.argument=from lap \xe9\ntovik.main.argument=\n"
+                                               "tovik.main.argument=last\n")
+        args = ["plain", "", "caf\u00e9", "\u4e2d\u6587", "\U0001F600 outside BMP", "with space"]
+        result = app.run(args)
+        self.assertEqual(result.code, 0, result)
+        v = self.values(result)
+        expected = ["plain", "caf\u00e9", "\u4e2d\u6587", "\U0001F600 outside BMP", "with space", "from lap \u00e9", "last"]
+        self.assertEqual(v["count"], str(len(expected)), result)
+        for i, text in enumerate(expected):
+            self.assertEqual(v["arg%d" % i], codepoints(text))
+        self.assertEqual(v["thread"], "main")
+
+    def test_no_arguments_give_an_empty_array(self):
+        result = self.java_app("probe.PrintArgs").run()
+        self.assertEqual(result.code, 0, result)
+        self.assertEqual(self.values(result)["count"], "0")
+
+    def test_option_lines_process_id_and_paths(self):
+        app = self.java_app("probe.PrintArgs",
+                            "-Dprobe.props=probe.value,process.id,java.class.path,java.library.path\n"
+                            "-Dprobe.value=hello world\n"
+                            "tovik.sysprop.process.id=true\n"
+                            "tovik.library.path.dir=native\n")
+        os.makedirs(app.path("native"))
+        result = app.run()
+        self.assertEqual(result.code, 0, result)
+        v = self.values(result)
+        self.assertEqual(v["prop probe.value"], "hello world")
+        self.assertEqual(v["prop process.id"], v["pid"])
+        class_path = v["prop java.class.path"].split(":")
+        self.assertIn(app.path("lib/probe.jar"), class_path)
+        self.assertTrue(any(p.endswith("native") for p in v["prop java.library.path"].split(":")), v)
+
+    def test_heap_percentage_becomes_the_maximum_heap(self):
+        with open("/proc/meminfo") as f:
+            total_kb = int([l for l in f if l.startswith("MemTotal:")][0].split()[1])
+        result = self.java_app("probe.PrintArgs", "tovik.memory.max.total.percent=5\n").run()
+        self.assertEqual(result.code, 0, result)
+        max_memory = int(self.values(result)["maxMemory"])
+        expected = total_kb * 1024 * 5 // 100
+        # The JVM reports the heap less one survivor space.
+        self.assertGreater(max_memory, expected * 0.8, result)
+        self.assertLessEqual(max_memory, expected * 1.01, result)
+
+    def test_working_directory_and_relative_debug_log(self):
+        app = self.java_app("probe.PrintArgs", "-Dprobe.props=user.dir\ntovik.working.dir=work\n"
+                                               "tovik.debug.file=launch.log\n")
+        os.makedirs(app.path("work"))
+        result = app.run(["\u0100\U0001F600x"])
+        self.assertEqual(result.code, 0, result)
+        self.assertEqual(self.values(result)["prop user.dir"], app.path("work"))
+        with open(app.path("work/launch.log"), "rb") as f:
+            log = f.read().decode("latin-1").splitlines()
+        self.assertEqual(len(log), 2, log)
+        self.assertTrue(log[0].startswith("The chosen JVM: m_jvmPath=" + JAVA_HOME), log)
+        self.assertTrue(log[1].startswith("The properties chosen: "), log)
+        # The argument above U+00FF is one '?' and the dump goes on after it.
+        self.assertTrue(log[1].endswith(",m_commandLineArguments[0]=??x"), log[1])
+        self.assertFalse(os.path.exists(app.path("launch.log")))
+
+    def test_failures_of_the_main_class(self):
+        cases = [
+            ("probe.Throws", "Error occured while calling main method in Java class probe/Throws",
+             "IllegalStateException: boom from main"),
+            ("probe.Missing", "Error occurred while attempting to find Java class probe/Missing",
+             "NoClassDefFoundError"),
+            ("probe.NoMain", "Error occurred while getting main method in Java class probe/NoMain",
+             "NoSuchMethodError"),
+        ]
+        for main_class, message, described in cases:
+            with self.subTest(main_class=main_class):
+                result = self.java_app(main_class).run()
+                self.assertFailure(result, message)
+                self.assertIn(described, result.stderr)
+
+    def test_unknown_option_cannot_create_the_jvm(self):
+        result = self.java_app("probe.PrintArgs", "-XX:+NoSuchOptionAtAll\n").run()
+        self.assertFailure(result, "Cannot create Java VM.")
+
+    def test_non_daemon_thread_outlives_main(self):
+        result = self.java_app("probe.Outlive").run()
+        self.assertEqual(result.code, 0, result)
+        self.assertEqual(self.lines(result), ["main done", "worker done"])
+
+    def test_system_exit_code_is_the_process_exit_code(self):
+        for code in ("3", "0", "42"):
+            with self.subTest(code=code):
+                result = self.java_app("probe.Exit").run([code])
+                self.assertEqual(result.code, int(code), result)
+                self.assertEqual(self.lines(result), ["exiting with " + code])
+
+    def start(self, app):
+        proc = subprocess.Popen([app.exe], cwd=app.root, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.addCleanup(lambda: proc.poll() is None and proc.kill())
+        self.assertEqual(proc.stdout.readline().strip(), "ready")
+        return proc
+
+    def test_trapped_signals_call_initiate_exit_once_on_another_thread(self):
+        for sig in (signal.SIGINT, signal.SIGTERM):
+            with self.subTest(signal=sig.name):
+                proc = self.start(self.java_app("probe.Trap", "tovik.trap.console.ctrl=true\n"))
+                proc.send_signal(sig)
+                out, err = proc.communicate(timeout=60)
+                self.assertEqual(proc.returncode, 0, err)
+                self.assertEqual(out.splitlines(),
+                                 ["initiateExit code=0 call=1 onMain=false", "main ends called=true calls=1"], err)
+
+    def test_without_trapping_a_signal_ends_the_program(self):
+        proc = self.start(self.java_app("probe.Trap", "tovik.trap.console.ctrl=false\n"))
+        proc.send_signal(signal.SIGTERM)
+        out, err = proc.communicate(timeout=60)
+        self.assertNotEqual(proc.returncode, 0)
+        self.assertNotIn("initiateExit", out)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,157 @@
+"""The Windows launcher (under Wine) starting the test JVM library of
+tests/fixtures, which records what it receives and fails on request."""
+import os
+import unittest
+
+from fakejvm import make_java_home, named, record_env, records
+from harness import LauncherTestCase, program_path, skip_unless, to_windows_path
+
+
+@skip_unless("win64")
+class LaunchWineTest(LauncherTestCase):
+    def fake_app(self, extra_lap="", java_home="jre", **home):
+        app = self.app()
+        make_java_home(app, **home)
+        app.write_lap("tovik.main.class=com.example.Main\ntovik.java.home.path=%s\n%s" % (java_home, extra_lap))
+        return app
+
+    def test_full_launch_records_every_step_in_order(self):
+        app = self.fake_app("tovik.classpath.jars.dir=lib\n"
+                            "tovik.library.path.dir=native\n"
+                            "-Dprobe=one two\n"
+                            "tovik.sysprop.process.id=true\n"
+                            "tovik.memory.max.lower.limit=65536\n"
+                            "tovik.main.argument=from lap \xe9\n"
+                            "tovik.main.argument=\n"
+                            "tovik.splash=splash \xe9.png\n"
+                            "tovik.memory.check.limits=true\n")
+        app.write("lib/a.jar", b"")
+        os.makedirs(app.path("native"))
+        args = ["plain", "", "caf\u00e9 \u4e2d\u6587", "\U0001F600", "with space"]
+        result = app.run(args, env=record_env(app))
+        self.assertEqual(result.code, 0, result)
+        self.assertEqual(result.boxes, [])
+
+        names = [r[0] for r in records(app)]
+        first = names.index("create")
+        self.assertEqual(names[:first], ["loaded", "splash-init", "splash-load-file", "splash-set-file-jar-name"])
+        self.assertEqual(names[-2:], ["call", "destroy"])
+        self.assertEqual(named(app, "loaded"), [["loaded", "msvcr71.dll"]])
+        # The splash file name goes through the ANSI code page (Windows-1252
+        # here), not UTF-8.
+        splash = named(app, "splash-load-file")[0][1]
+        self.assertEqual(splash.encode("utf-8", "surrogateescape"), b"splash \xe9.png")
+        self.assertEqual(named(app, "splash-set-file-jar-name")[0][2], "(null)")
+
+        create = named(app, "create")[0]
+        options = [r[1] for r in named(app, "option")]
+        self.assertEqual(create, ["create", "0x00010002", str(len(options)), "0"])
+        # Keys are applied before option lines, so the process id comes first.
+        self.assertTrue(options[0].startswith("-Dprocess.id=") and options[0][13:].isdigit(), options)
+        self.assertEqual(options[1], "-Dprobe=one two")
+        self.assertEqual(options[2], "-Xmx65536k")
+        self.assertEqual(options[3], "-Djava.class.path=;lib\\a.jar")
+        self.assertEqual(options[4], "-Djava.library.path=;native")
+        self.assertEqual(len(options), 5)
+
+        self.assertEqual(named(app, "find-class")[0][1], "com/example/Main")
+        self.assertEqual(named(app, "get-static-method")[0][1:], ["com/example/Main", "main", "([Ljava/lang/String;)V"])
+        expected = ["plain", "caf\u00e9 \u4e2d\u6587", "\U0001F600", "with space", "from lap \u00e9"]
+        self.assertEqual(named(app, "new-object-array")[0][1:], [str(len(expected)), "java/lang/String", ""])
+        self.assertEqual([r[1] for r in named(app, "new-string")], expected)
+        self.assertEqual(named(app, "new-string")[2][2], "2")  # UTF-16 units of the one character
+        self.assertEqual(named(app, "call")[0],
+                         ["call", "com/example/Main", "main", "([Ljava/lang/String;)V", "main", str(len(expected))]
+                         + expected)
+
+    def test_splash_name_is_narrowed_through_the_ansi_code_page(self):
+        app = self.fake_app("tovik.splash=logo.png\n")
+        result = app.run(env=record_env(app))
+        self.assertEqual(result.code, 0, result)
+        self.assertEqual(named(app, "splash-load-file"), [["splash-load-file", "logo.png"]])
+        self.assertEqual(named(app, "splash-set-file-jar-name"), [["splash-set-file-jar-name", "logo.png", "(null)"]])
+
+    def test_no_splash_without_the_key_or_the_library(self):
+        for lap, splash in (("", True), ("tovik.splash=logo.png\n", False)):
+            with self.subTest(lap=lap, splash=splash):
+                app = self.fake_app(lap, splash=splash)
+                result = app.run(env=record_env(app))
+                self.assertEqual(result.code, 0, result)
+                self.assertEqual([r for r in records(app) if r[0].startswith("splash")], [])
+
+    def test_c_runtime_preload(self):
+        cases = [(("msvcr71.dll",), ["msvcr71.dll"]), (("msvcr100.dll",), ["msvcr100.dll"]),
+                 (("msvcr71.dll", "msvcr100.dll"), ["msvcr71.dll"]), ((), [])]
+        for present, loaded in cases:
+            with self.subTest(present=present):
+                app = self.fake_app(runtimes=present)
+                result = app.run(env=record_env(app))
+                self.assertEqual(result.code, 0, result)
+                self.assertEqual([r[1] for r in named(app, "loaded")], loaded)
+
+    def test_each_failing_step_shows_its_message(self):
+        cases = [
+            ("create", "Cannot create Java VM."),
+            ("create-exception", "Error occurred while creating Java VM."),
+            ("find-class-exception", "Error occurred while attempting to find Java class com/example/Main"),
+            ("no-class", "Cannot find main Java class com/example/Main"),
+            ("method-exception", "Error occurred while getting main method in Java class com/example/Main"),
+            ("no-method", "Cannot find main method in Java class."),
+            ("no-array", "Error creating new object array to hold command line arguments."),
+            ("arguments-exception",
+             "Error occurred while setting command line arguments for the Java class com/example/Main"),
+            ("main-exception", "Error occured while calling main method in Java class com/example/Main"),
+        ]
+        for failure, message in cases:
+            with self.subTest(failure=failure):
+                app = self.fake_app()
+                result = app.run(["x"], env=record_env(app, failure=failure))
+                self.assertFailure(result, message)
+                self.assertEqual(result.caption, program_path(app.exe))
+                self.assertEqual(named(app, "destroy"), [])
+
+    def test_exit_code_of_the_java_program(self):
+        app = self.fake_app()
+        result = app.run(env=record_env(app, main="exit:3"))
+        self.assertEqual(result.code, 3, result)
+        self.assertEqual(result.boxes, [])
+
+    def test_jvm_library_needs_the_java_homes_bin_folder(self):
+        # Without the library that only bin holds, jvm.dll cannot load: the
+        # message names the path and the system's reason.
+        app = self.fake_app(runtime_import=False)
+        result = app.run(env=record_env(app))
+        jvm = "jre\\bin\\server\\jvm.dll"  # as the configured Java home gives it
+        self.assertEqual(result.code, 1, result)
+        self.assertTrue(result.text.startswith("Error in Java launcher. Cannot load the JVM library " + jvm + ": error 126"),
+                        result)
+        self.assertEqual(named(app, "create"), [])
+
+    def test_jvm_path_without_the_entry_point(self):
+        app = self.fake_app()
+        app.write_lap("tovik.main.class=Main\ntovik.jvm.path=jre\\bin\\splashscreen.dll\n")
+        result = app.run(env=record_env(app))
+        self.assertFailure(result, "The JVM library jre\\bin\\splashscreen.dll has no entry point JNI_CreateJavaVM.")
+
+    def test_working_directory_and_debug_log(self):
+        app = self.fake_app("tovik.working.dir=work\ntovik.debug.file=launch.log\n", java_home="${SELF_HOME}\\jre")
+        os.makedirs(app.path("work"))
+        result = app.run(["\u0100\U0001F600x"], env=record_env(app))
+        self.assertEqual(result.code, 0, result)
+        with open(app.path("work/launch.log"), "rb") as f:
+            log = f.read()
+        lines = log.split(b"\r\n")
+        self.assertEqual(len(lines), 3, log)  # two lines, each ended by CR LF
+        self.assertTrue(lines[0].startswith(b"The chosen JVM: m_jvmPath="), log)
+        self.assertTrue(lines[1].startswith(b"The properties chosen: "), log)
+        self.assertTrue(lines[1].endswith(b",m_commandLineArguments[0]=??x"), log)
+
+    def test_missing_working_directory(self):
+        app = self.fake_app("tovik.working.dir=nowhere\n")
+        result = app.run(env=record_env(app))
+        self.assertFailure(result, "Could not change directory to nowhere")
+        self.assertEqual(records(app), [])
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,36 @@
+"""Smoke runs of the 32-bit launcher under emulation (slow: about 50 seconds
+each): a launch through the 32-bit test JVM, which proves the __stdcall JNI
+declarations, and one failure box."""
+import unittest
+
+from fakejvm import make_java_home, named, record_env
+from harness import LauncherTestCase, skip_unless
+
+
+@skip_unless("win32")
+class SmokeLaunchWin32Test(LauncherTestCase):
+    def test_launch_through_the_32bit_test_jvm(self):
+        app = self.app()
+        make_java_home(app)
+        app.write_lap("tovik.main.class=com.example.Main\ntovik.java.home.path=jre\n-Dprobe=1\n"
+                      "tovik.splash=logo.png\ntovik.main.argument=from lap\n")
+        result = app.run(["caf\u00e9", "", "\U0001F600"], env=record_env(app), timeout=600)
+        self.assertEqual(result.code, 0, result)
+        self.assertEqual(named(app, "loaded"), [["loaded", "msvcr71.dll"]])
+        self.assertEqual(named(app, "splash-set-file-jar-name"), [["splash-set-file-jar-name", "logo.png", "(null)"]])
+        self.assertEqual(named(app, "create"), [["create", "0x00010002", "1", "0"]])
+        self.assertEqual(named(app, "option"), [["option", "-Dprobe=1", "-"]])
+        self.assertEqual(named(app, "call"), [["call", "com/example/Main", "main", "([Ljava/lang/String;)V", "main", "3",
+                                               "caf\u00e9", "\U0001F600", "from lap"]])
+        self.assertEqual(named(app, "destroy"), [["destroy", "main"]])
+
+    def test_exception_from_main_is_reported(self):
+        app = self.app()
+        make_java_home(app)
+        app.write_lap("tovik.main.class=a.b.Main\ntovik.java.home.path=jre\n")
+        result = app.run(env=record_env(app, failure="main-exception"), timeout=600)
+        self.assertFailure(result, "Error occured while calling main method in Java class a/b/Main")
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,55 @@
+#include "launch/DebugLog.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "TestSupport.h"
+
+namespace tovik {
+namespace {
+
+#ifdef _WIN32
+const std::string kBreak = "\r\n";
+#else
+const std::string kBreak = "\n";
+#endif
+
+std::string readAll(const std::wstring& path) {
+    std::string bytes;
+    EXPECT_TRUE(platform::readFileBytes(path, bytes));
+    return bytes;
+}
+
+TEST(DebugLog, CharactersAboveLatin1BecomeAQuestionMarkAndTheLineGoesOn) {
+    struct Case {
+        std::wstring text;
+        std::string bytes;
+    } cases[] = {
+        {L"The chosen JVM: x", "The chosen JVM: x"},
+        {L"", ""},
+        {L"caf\u00e9 \u00ff", "caf\xe9 \xff"},
+        {L"a\u0100b\u20acc", "a?b?c"},
+        {L"a\U0001F600b", "a?b"},           // one character, one '?', also where it is two UTF-16 units
+        {L"x\u4e2d\u6587y", "x??y"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(debugLineBytes(c.text), c.bytes + kBreak);
+}
+
+TEST(DebugLog, LinesAreAppendedAndTheFileIsCreated) {
+    test::TempDir dir;
+    const std::wstring file = dir.file(L"launch.log");
+    writeDebugLine(file, L"first \u0416 line");
+    writeDebugLine(file, L"second");
+    EXPECT_EQ(readAll(file), "first ? line" + kBreak + "second" + kBreak);
+}
+
+TEST(DebugLog, AFileThatCannotBeOpenedIsSkipped) {
+    test::TempDir dir;
+    const std::wstring file = dir.file(L"missing/folder/launch.log");
+    writeDebugLine(file, L"lost");
+    std::string bytes;
+    EXPECT_FALSE(platform::readFileBytes(file, bytes));
+}
+
+}  // namespace
+}  // namespace tovik

@@ -1,0 +1,341 @@
+// The launch against the test JVM library (tests/fixtures), which records every
+// call it receives and fails at the step it is told to.
+#include "launch/JVMLauncher.h"
+
+#include <algorithm>
+#include <atomic>
+#include <sstream>
+#include <thread>
+
+#include "TestSupport.h"
+#include "config/Properties.h"
+#include "jvm/JVMCandidate.h"
+
+namespace tovik {
+namespace {
+
+using Record = std::vector<std::string>;  // one call: its name, then its fields
+
+std::wstring fixtureHome() {
+    std::wstring home;
+    for (const char* p = TOVIK_FIXTURE_HOME; *p; ++p) home += static_cast<wchar_t>(*p);
+#ifdef _WIN32
+    // The build tree is a Linux path; Wine shows the root as drive Z:.
+    home = L"Z:" + test::native(home);
+#endif
+    return home;
+}
+
+std::wstring fixtureLibrary(const char* fileName) {
+    std::wstring name;
+    for (const char* p = fileName; *p; ++p) name += static_cast<wchar_t>(*p);
+    return fixtureHome() + platform::kDirSeparator + L"bin" + platform::kDirSeparator + name;
+}
+
+// A launch record ready for the test JVM, and what the JVM recorded.
+class FakeJvmLaunch {
+public:
+    explicit FakeJvmLaunch(const std::wstring& failure = L"", const std::wstring& mainBehaviour = L"")
+        : m_recordFile(m_dir.file(L"record.txt")),
+          m_record(L"TOVIK_FIXTURE_RECORD", m_recordFile),
+          m_failure(L"TOVIK_TESTJVM_FAIL", failure),
+          m_main(L"TOVIK_TESTJVM_MAIN", mainBehaviour) {
+        m_jvm.setJvmPath(fixtureLibrary(TOVIK_FIXTURE_JVM));
+        m_jvm.setJavaHomePath(fixtureHome());
+        properties.setFoundJvm(&m_jvm);
+        properties.setMainClass(L"a.b.Main");
+    }
+
+    void setJvmPath(const std::wstring& path) { m_jvm.setJvmPath(path); }
+    const test::TempDir& dir() const { return m_dir; }
+
+    void setArguments(const std::vector<std::wstring>& arguments) {
+        properties.setCommandLineArgumentCount(static_cast<std::int32_t>(arguments.size()));
+        for (std::size_t i = 0; i < arguments.size(); ++i) properties.setCommandLineArgument(arguments[i], i);
+    }
+
+    std::vector<Record> records() const {
+        std::string bytes;
+        platform::readFileBytes(m_recordFile, bytes);
+        std::vector<Record> result;
+        std::istringstream lines(bytes);
+        for (std::string line; std::getline(lines, line);) {
+            Record fields;
+            std::size_t start = 0;
+            for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
+                fields.push_back(line.substr(start, tab - start));
+            fields.push_back(line.substr(start));
+            result.push_back(fields);
+        }
+        return result;
+    }
+
+    std::vector<Record> recordsNamed(const std::string& name) const {
+        std::vector<Record> found;
+        for (const Record& r : records())
+            if (!r.empty() && r[0] == name) found.push_back(r);
+        return found;
+    }
+
+    std::vector<std::string> callNames() const {
+        std::vector<std::string> names;
+        for (const Record& r : records()) names.push_back(r.empty() ? "" : r[0]);
+        return names;
+    }
+
+    Properties properties;
+
+private:
+    test::TempDir m_dir;
+    std::wstring m_recordFile;
+    test::ScopedEnvironment m_record;
+    test::ScopedEnvironment m_failure;
+    test::ScopedEnvironment m_main;
+    JVMCandidate m_jvm;
+};
+
+std::wstring launchFailure(FakeJvmLaunch& fake) {
+    return test::reportedText([&] {
+        JVMLauncher launcher(&fake.properties);
+        launcher.launch();
+    });
+}
+
+std::string join(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& n : names) text += n + " ";
+    return text;
+}
+
+TEST(JVMLauncher, RunsMainWithTheArgumentsAndDestroysTheJvm) {
+    FakeJvmLaunch fake;
+    fake.setArguments({L"one", L"", L"caf\u00e9 \u4e2d \U0001F600", L"last"});
+    fake.properties.addJavaSystemProperty(L"-Dx=1");
+    {
+        JVMLauncher launcher(&fake.properties);
+        launcher.launch();
+    }
+    EXPECT_EQ(join(fake.callNames()),
+              "create option find-class get-static-method new-string-utf find-class new-object-array "
+              "new-string set-element new-string set-element new-string set-element call destroy ");
+
+    const auto create = fake.recordsNamed("create");
+    ASSERT_EQ(create.size(), 1u);
+    EXPECT_EQ(create[0], (Record{"create", "0x00010002", "1", "0"}));
+    EXPECT_EQ(fake.recordsNamed("option")[0], (Record{"option", "-Dx=1", "-"}));
+
+    const auto classes = fake.recordsNamed("find-class");
+    EXPECT_EQ(classes[0][1], "a/b/Main");
+    EXPECT_EQ(classes[1][1], "java/lang/String");
+    EXPECT_EQ(fake.recordsNamed("get-static-method")[0],
+              (Record{"get-static-method", "a/b/Main", "main", "([Ljava/lang/String;)V"}));
+    EXPECT_EQ(fake.recordsNamed("new-string-utf")[0], (Record{"new-string-utf", ""}));  // the empty text
+    EXPECT_EQ(fake.recordsNamed("new-object-array")[0], (Record{"new-object-array", "3", "java/lang/String", ""}));
+
+    // UTF-16 lengths: the character outside the BMP is two units.
+    const auto strings = fake.recordsNamed("new-string");
+    ASSERT_EQ(strings.size(), 3u);
+    EXPECT_EQ(strings[0], (Record{"new-string", "one", "3"}));
+    EXPECT_EQ(strings[1], (Record{"new-string", "caf\xc3\xa9 \xe4\xb8\xad \xf0\x9f\x98\x80", "9"}));
+    EXPECT_EQ(strings[2], (Record{"new-string", "last", "4"}));
+    const auto elements = fake.recordsNamed("set-element");
+    EXPECT_EQ(elements[0][1], "0");
+    EXPECT_EQ(elements[2][1], "2");
+
+    EXPECT_EQ(fake.recordsNamed("call")[0],
+              (Record{"call", "a/b/Main", "main", "([Ljava/lang/String;)V", "main", "3", "one",
+                      "caf\xc3\xa9 \xe4\xb8\xad \xf0\x9f\x98\x80", "last"}));
+    EXPECT_EQ(fake.recordsNamed("destroy")[0], (Record{"destroy", "main"}));
+    EXPECT_TRUE(fake.recordsNamed("describe").empty());
+}
+
+TEST(JVMLauncher, NoArgumentsGiveAnEmptyArray) {
+    FakeJvmLaunch fake;
+    {
+        JVMLauncher launcher(&fake.properties);
+        launcher.launch();
+    }
+    EXPECT_EQ(fake.recordsNamed("new-object-array")[0][1], "0");
+    EXPECT_EQ(fake.recordsNamed("call")[0], (Record{"call", "a/b/Main", "main", "([Ljava/lang/String;)V", "main", "0"}));
+}
+
+TEST(JVMLauncher, EachFailingStepHasItsMessage) {
+    struct Case {
+        const wchar_t* failure;
+        const wchar_t* message;
+        bool described;  // the JVM was asked to print the pending exception
+        const char* lastCall;
+    } cases[] = {
+        {L"create", L"Cannot create Java VM.", false, "create"},
+        {L"create-exception", L"Error occurred while creating Java VM.", true, "describe"},
+        {L"find-class-exception", L"Error occurred while attempting to find Java class a/b/Main", true, "describe"},
+        {L"no-class", L"Cannot find main Java class a/b/Main", false, "find-class"},
+        {L"method-exception", L"Error occurred while getting main method in Java class a/b/Main", true, "describe"},
+        {L"no-method", L"Cannot find main method in Java class.", false, "get-static-method"},
+        {L"no-array", L"Error creating new object array to hold command line arguments.", false, "new-object-array"},
+        {L"arguments-exception", L"Error occurred while setting command line arguments for the Java class a/b/Main",
+         true, "describe"},
+        {L"main-exception", L"Error occured while calling main method in Java class a/b/Main", true, "describe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.failure, c.failure + wcslen(c.failure)));
+        FakeJvmLaunch fake(c.failure);
+        fake.setArguments({L"x"});
+        EXPECT_EQ(launchFailure(fake), std::wstring(L"Error in Java launcher. ") + c.message);
+        const auto names = fake.callNames();
+        ASSERT_FALSE(names.empty());
+        EXPECT_EQ(names.back(), c.lastCall);
+        EXPECT_EQ(std::count(names.begin(), names.end(), "describe"), c.described ? 1 : 0);
+        EXPECT_EQ(std::count(names.begin(), names.end(), "destroy"), 0);  // the JVM is left as it is
+    }
+}
+
+TEST(JVMLauncher, AMissingWorkingDirectoryStopsBeforeTheJvmLoads) {
+    FakeJvmLaunch fake;
+    const std::wstring missing = fake.dir().file(L"no/such/dir");
+    fake.properties.setWorkingDir(missing);
+    EXPECT_EQ(launchFailure(fake), L"Error in Java launcher. Could not change directory to " + missing);
+    EXPECT_TRUE(fake.records().empty());
+}
+
+TEST(JVMLauncher, AJvmLibraryThatDoesNotLoadIsNamedWithTheReason) {
+    FakeJvmLaunch fake;
+    const std::wstring missing = fake.dir().file(L"nothing/jvm.lib");
+    fake.setJvmPath(missing);
+    const std::wstring text = launchFailure(fake);
+    const std::wstring prefix = L"Error in Java launcher. Cannot load the JVM library " + missing + L": ";
+    EXPECT_EQ(text.substr(0, prefix.size()), prefix);
+    EXPECT_GT(text.size(), prefix.size());  // the system's reason follows
+}
+
+TEST(JVMLauncher, ALibraryOfTheOtherWordSizeIsSaidSo) {
+    FakeJvmLaunch fake;
+#ifdef _WIN32
+    // The headers of a DLL for the other machine: MZ, the PE offset, "PE\0\0", the machine.
+    std::string image(512, '\0');
+    image[0] = 'M';
+    image[1] = 'Z';
+    image[60] = static_cast<char>(0x80);
+    image.replace(0x80, 4, std::string("PE\0\0", 4));
+#if defined(_WIN64)
+    image[0x84] = 0x4c, image[0x85] = 0x01;  // i386
+    const std::wstring expected = L"It is a 32-bit library (i386) and this launcher is a 64-bit program (amd64).";
+#else
+    image[0x84] = static_cast<char>(0x64), image[0x85] = static_cast<char>(0x86);  // amd64
+    const std::wstring expected = L"It is a 64-bit library (amd64) and this launcher is a 32-bit program (i386).";
+#endif
+#else
+    // An ELF header for i386: class 32-bit, little endian, type shared object.
+    std::string image = std::string("\x7f" "ELF\x01\x01\x01", 7) + std::string(9, '\0');
+    image += std::string("\x03\x00\x03\x00", 4);
+    image += std::string(64, '\0');
+    const std::wstring expected = L"It is a 32-bit library (i386) and this launcher is a 64-bit program (amd64).";
+#endif
+    fake.dir().write(L"jvm/other.lib", image);
+    fake.setJvmPath(fake.dir().file(L"jvm/other.lib"));
+    const std::wstring text = launchFailure(fake);
+    EXPECT_NE(text.find(L"Cannot load the JVM library " + fake.dir().file(L"jvm/other.lib") + L": "),
+              std::wstring::npos)
+        << std::string(text.begin(), text.end());
+    EXPECT_EQ(text.substr(text.size() - expected.size()), expected) << std::string(text.begin(), text.end());
+}
+
+TEST(JVMLauncher, ALibraryWithoutTheEntryPointIsNamed) {
+    FakeJvmLaunch fake;
+#ifdef _WIN32
+    const std::wstring splash = fixtureLibrary("testsplash.dll");
+#else
+    const std::wstring splash = fixtureLibrary("testsplash.so");
+#endif
+    fake.setJvmPath(splash);
+    EXPECT_EQ(launchFailure(fake),
+              L"Error in Java launcher. The JVM library " + splash + L" has no entry point JNI_CreateJavaVM.");
+}
+
+// The handler runs on a thread of its own while main runs, as the system calls it.
+class RunningMain {
+public:
+    explicit RunningMain(FakeJvmLaunch& fake, const std::wstring& releaseFile) : m_fake(fake), m_release(releaseFile) {
+        m_fake.properties.setTrapConsoleCtrl(L"true");
+        m_thread = std::thread([this] {
+            JVMLauncher launcher(&m_fake.properties);
+            launcher.launch();
+            m_done = true;
+        });
+        for (int i = 0; i < 3000 && m_fake.recordsNamed("call").empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ~RunningMain() {
+        m_fake.dir().write(m_release, "go");
+        m_thread.join();
+    }
+    bool done() const { return m_done; }
+
+private:
+    FakeJvmLaunch& m_fake;
+    std::wstring m_release;
+    std::thread m_thread;
+    std::atomic<bool> m_done{false};
+};
+
+TEST(JVMLauncher, ConsoleEventsCallInitiateExitOnTheHandlersThread) {
+    FakeJvmLaunch fake;
+    const std::wstring release = L"release";
+    test::ScopedEnvironment wait(L"TOVIK_TESTJVM_MAIN", L"wait:" + fake.dir().file(release));
+    struct Case {
+        unsigned long event;
+        int result;
+        bool calls;
+    } cases[] = {{0, 1, true}, {1, 1, true}, {2, 1, true}, {3, 0, false}, {4, 0, false},
+                 {5, 1, false}, {6, 1, true}, {7, 0, false}, {100, 0, false}};
+    {
+        RunningMain running(fake, release);
+        ASSERT_EQ(fake.recordsNamed("call").size(), 1u);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.event);
+            const std::size_t before = fake.recordsNamed("call").size();
+            EXPECT_EQ(JVMLauncher::consoleCtrlHandler(c.event), c.result);
+            const auto calls = fake.recordsNamed("call");
+            ASSERT_EQ(calls.size(), before + (c.calls ? 1 : 0));
+            if (c.calls) {
+                EXPECT_EQ(calls.back(), (Record{"call", "a/b/Main", "initiateExit", "(I)V", "other", "0"}));
+            }
+        }
+        EXPECT_FALSE(running.done());
+    }
+    EXPECT_EQ(fake.recordsNamed("attach").size(), 4u);
+    EXPECT_EQ(fake.recordsNamed("attach")[0], (Record{"attach", "other", "(null)"}));
+    EXPECT_EQ(fake.recordsNamed("detach").size(), 4u);
+    EXPECT_EQ(fake.recordsNamed("destroy").size(), 1u);
+    for (const Record& r : fake.recordsNamed("get-static-method"))
+        if (r[2] == "initiateExit") {
+            EXPECT_EQ(r, (Record{"get-static-method", "a/b/Main", "initiateExit", "(I)V"}));
+        }
+}
+
+TEST(JVMLauncher, AMissingInitiateExitIsDescribedAndTheEventStillHandled) {
+    FakeJvmLaunch fake(L"no-initiate-exit");
+    test::ScopedEnvironment wait(L"TOVIK_TESTJVM_MAIN", L"wait:" + fake.dir().file(L"release"));
+    {
+        RunningMain running(fake, L"release");
+        EXPECT_EQ(JVMLauncher::consoleCtrlHandler(0), 1);
+    }
+    EXPECT_EQ(fake.recordsNamed("call").size(), 1u);  // main only
+    EXPECT_EQ(fake.recordsNamed("describe").size(), 1u);
+    EXPECT_EQ(fake.recordsNamed("detach").size(), 1u);
+}
+
+TEST(JVMLauncher, AFailedAttachSkipsTheHook) {
+    FakeJvmLaunch fake(L"attach");
+    test::ScopedEnvironment wait(L"TOVIK_TESTJVM_MAIN", L"wait:" + fake.dir().file(L"release"));
+    {
+        RunningMain running(fake, L"release");
+        EXPECT_EQ(JVMLauncher::consoleCtrlHandler(2), 1);
+    }
+    EXPECT_EQ(fake.recordsNamed("attach").size(), 1u);
+    EXPECT_TRUE(fake.recordsNamed("detach").empty());
+    EXPECT_EQ(fake.recordsNamed("find-class").size(), 2u);  // main class and String, at launch only
+}
+
+}  // namespace
+}  // namespace tovik

@@ -1,0 +1,138 @@
+#include "launch/JvmInitArgs.h"
+
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "config/Properties.h"
+
+namespace tovik {
+namespace {
+
+using test::native;
+
+std::vector<std::string> optionTexts(const jni::JavaVMInitArgs& args) {
+    std::vector<std::string> texts;
+    for (jni::jint i = 0; i < args.nOptions; ++i) {
+        EXPECT_EQ(args.options[i].extraInfo, nullptr);
+        texts.push_back(args.options[i].optionString ? args.options[i].optionString : "(null)");
+    }
+    return texts;
+}
+
+std::string narrow(const std::wstring& text) {
+    std::string out;
+    EXPECT_TRUE(platform::toNarrow(text, out));
+    return out;
+}
+
+// A folder with two jars and a library folder, scanned the way the ".lap" keys do.
+struct Scanned {
+    test::TempDir dir;
+    Properties properties;
+    Scanned(bool jars, bool libraries) {
+        dir.write(L"lib/a.jar", "");
+        dir.write(L"lib/b.jar", "");
+        dir.mkdir(L"native");
+        if (jars) properties.addJarsToClasspath(dir.file(L"lib"), false);
+        if (libraries) properties.addDirectoriesToLibraryPath(dir.file(L"native"), false);
+    }
+};
+
+TEST(JvmInitArgs, HeaderIsJni12AndUnknownOptionsAreRefused) {
+    Properties properties;
+    properties.addJavaSystemProperty(L"-Xss4m");
+    jni::JavaVMInitArgs args{0x7777, 99, nullptr, 1};
+    buildJvmInitArgs(properties, args);
+    EXPECT_EQ(args.version, 0x00010002);
+    EXPECT_EQ(args.ignoreUnrecognized, 0);
+    EXPECT_EQ(optionTexts(args), std::vector<std::string>{"-Xss4m"});
+}
+
+TEST(JvmInitArgs, NoOptionsGiveAnEmptyList) {
+    Properties properties;
+    jni::JavaVMInitArgs args{};
+    buildJvmInitArgs(properties, args);
+    EXPECT_EQ(args.nOptions, 0);
+    EXPECT_TRUE(properties.getJavaSystemProperties().empty());
+}
+
+TEST(JvmInitArgs, ClassPathAndLibraryPathAreMergedOrAdded) {
+    struct Case {
+        const char* name;
+        std::vector<std::wstring> lines;
+        bool jars, libraries;
+        // "$J" stands for the found jars, "$L" for the found library folders
+        std::vector<std::wstring> expected;
+    } cases[] = {
+        {"class path line extended in place", {L"-Djava.class.path=lib/extra.jar", L"-Xss4m"}, true, false,
+         {L"-Djava.class.path=lib/extra.jar$J", L"-Xss4m"}},
+        {"class path added after the list", {L"-Xss4m", L"-Xmx64m"}, true, false,
+         {L"-Xss4m", L"-Xmx64m", L"-Djava.class.path=$J"}},
+        {"no jars, no class path option", {L"-Xss4m"}, false, false, {L"-Xss4m"}},
+        {"capitals are another property", {L"-DJAVA.CLASS.PATH=x"}, true, false,
+         {L"-DJAVA.CLASS.PATH=x", L"-Djava.class.path=$J"}},
+        {"further letters still count", {L"-Djava.class.pathx=y"}, true, false, {L"-Djava.class.pathx=y$J"}},
+        {"every class path line is extended", {L"-Djava.class.path=a", L"-Dx=1", L"-Djava.class.path=b"}, true,
+         false, {L"-Djava.class.path=a$J", L"-Dx=1", L"-Djava.class.path=b$J"}},
+        {"class path line without jars stays", {L"-Djava.class.path=a"}, false, false, {L"-Djava.class.path=a"}},
+        {"library path line extended", {L"-Djava.library.path=sys", L"-Xss4m"}, false, true,
+         {L"-Djava.library.path=sys$L", L"-Xss4m"}},
+        {"both added, class path first", {L"-Xss4m"}, true, true,
+         {L"-Xss4m", L"-Djava.class.path=$J", L"-Djava.library.path=$L"}},
+        {"library line kept, class path added", {L"-Djava.library.path=sys"}, true, true,
+         {L"-Djava.library.path=sys$L", L"-Djava.class.path=$J"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scanned scanned(c.jars, c.libraries);
+        Properties& properties = scanned.properties;
+        for (const std::wstring& line : c.lines) properties.addJavaSystemProperty(line);
+        const std::wstring jars = properties.getJarsInClasspath();
+        const std::wstring libraries = properties.getLibraryPath();
+        EXPECT_EQ(jars.empty(), !c.jars);
+        EXPECT_EQ(libraries.empty(), !c.libraries);
+
+        jni::JavaVMInitArgs args{};
+        buildJvmInitArgs(properties, args);
+
+        std::vector<std::wstring> expected;
+        for (std::wstring text : c.expected) {
+            for (std::size_t at; (at = text.find(L"$J")) != std::wstring::npos;) text.replace(at, 2, jars);
+            for (std::size_t at; (at = text.find(L"$L")) != std::wstring::npos;) text.replace(at, 2, libraries);
+            expected.push_back(text);
+        }
+        EXPECT_EQ(properties.getJavaSystemProperties(), expected);
+        std::vector<std::string> expectedNarrow;
+        for (const std::wstring& text : expected) expectedNarrow.push_back(narrow(text));
+        EXPECT_EQ(optionTexts(args), expectedNarrow);
+    }
+}
+
+TEST(JvmInitArgs, FoundJarsBeginWithTheListSeparator) {
+    Scanned scanned(true, false);
+    scanned.properties.addJavaSystemProperty(L"-Djava.class.path=extra.jar");
+    jni::JavaVMInitArgs args{};
+    buildJvmInitArgs(scanned.properties, args);
+    const std::string option = args.options[0].optionString;
+    const std::string prefix = "-Djava.class.path=extra.jar" + std::string(1, static_cast<char>(platform::kPathListSeparator));
+    EXPECT_EQ(option.substr(0, prefix.size()), prefix);
+    EXPECT_NE(option.find("a.jar"), std::string::npos);
+    EXPECT_NE(option.find("b.jar"), std::string::npos);
+}
+
+TEST(JvmInitArgs, OptionTextsOutliveTheCall) {
+    Properties properties;
+    properties.addJavaSystemProperty(L"-Dfirst=1");
+    jni::JavaVMInitArgs first{};
+    buildJvmInitArgs(properties, first);
+    Properties other;
+    other.addJavaSystemProperty(L"-Dsecond=2");
+    jni::JavaVMInitArgs second{};
+    buildJvmInitArgs(other, second);
+    EXPECT_STREQ(first.options[0].optionString, "-Dfirst=1");
+    EXPECT_STREQ(second.options[0].optionString, "-Dsecond=2");
+}
+
+}  // namespace
+}  // namespace tovik

@@ -4,6 +4,7 @@
 
 #include "config/Properties.h"
 #include "jvm/JVMCandidate.h"
+#include "jvm/JVMSelector.h"
 #include "launch/DebugLog.h"
 #include "launch/JavaRuntimeFiles.h"
 #include "launch/JvmInitArgs.h"
@@ -100,6 +101,8 @@ void JVMLauncher::writeDebugLog(const JVMCandidate& jvm) {
     if (file.empty()) return;
     writeDebugLine(file, L"The chosen JVM: " + jvm.toString());
     writeDebugLine(file, L"The properties chosen: " + m_properties->toString());
+    // How the choice was made: what was found, what was left out and why.
+    for (const std::wstring& line : JVMSelector::selectionLog()) writeDebugLine(file, L"JVM choice: " + line);
 }
 
 void JVMLauncher::loadJavaHomeLibraries(const std::wstring& javaHome) {

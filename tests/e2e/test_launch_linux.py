@@ -114,12 +114,31 @@ class LaunchLinuxTest(LauncherTestCase):
         self.assertEqual(self.values(result)["prop user.dir"], app.path("work"))
         with open(app.path("work/launch.log"), "rb") as f:
             log = f.read().decode("latin-1").splitlines()
-        self.assertEqual(len(log), 2, log)
+        self.assertGreater(len(log), 2, log)
         self.assertTrue(log[0].startswith("The chosen JVM: m_jvmPath=" + JAVA_HOME), log)
+        # Then how the JVM was chosen.
+        self.assertTrue(all(line.startswith("JVM choice: ") for line in log[2:]), log)
+        self.assertTrue(any(line.startswith("JVM choice: Chosen: ") for line in log[2:]), log)
         self.assertTrue(log[1].startswith("The properties chosen: "), log)
         # The argument above U+00FF is one '?' and the dump goes on after it.
         self.assertTrue(log[1].endswith(",m_commandLineArguments[0]=??x"), log[1])
         self.assertFalse(os.path.exists(app.path("launch.log")))
+
+    def test_installed_jvm_found_without_configuration_and_logged(self):
+        app = self.app()
+        os.makedirs(app.path("lib"))
+        shutil.copy(self.jar, app.path("lib/probe.jar"))
+        app.write_lap("tovik.main.class=probe.PrintArgs\ntovik.classpath.jars.dir=${SELF_HOME}/lib\n"
+                      "tovik.debug.file=launch.log\n")
+        result = app.run(["hello"])
+        self.assertEqual(result.code, 0, result)
+        self.assertIn("arg0=68 65 6c 6c 6f", result.stdout)
+        with open(app.path("launch.log"), "rb") as f:
+            log = f.read().decode("latin-1").splitlines()
+        self.assertTrue(any(l.startswith("JVM choice: Found ") and "/usr/lib/jvm" in l for l in log), log)
+        chosen = [l for l in log if l.startswith("JVM choice: Chosen: ")]
+        self.assertEqual(len(chosen), 1, log)
+        self.assertIn("/usr/lib/jvm/", chosen[0])
 
     def test_failures_of_the_main_class(self):
         cases = [

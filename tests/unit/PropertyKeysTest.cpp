@@ -93,7 +93,7 @@ protected:
             {L"tovik.main.class = demo.Main", [](Properties& p) { EXPECT_EQ(p.getMainClass(), L"demo.Main"); }},
             {L"tovik.java.bundle=JRE", [](Properties& p) { EXPECT_EQ(p.getJavaBundle(), L"require_jre"); }},
             {L"tovik.bin.jvm.dir=Prefer_Server", [](Properties& p) { EXPECT_EQ(p.getCustomBinJvmDir(), L"prefer_server"); }},
-            {L"tovik.jvm.path=" + jvm, [jvm](Properties& p) { EXPECT_EQ(p.getCustomJvmPath(), toLowerAscii(jvm)); }},
+            {L"tovik.jvm.path=" + jvm, [jvm](Properties& p) { EXPECT_EQ(p.getCustomJvmPath(), test::storedJvmPath(jvm)); }},
             {L"tovik.java.home.path=" + home, [home](Properties& p) { EXPECT_EQ(p.getCustomJavaHomePath(), home); }},
             {L"tovik.min.java.version=1.8", [](Properties& p) { EXPECT_EQ(p.getMinJavaVersion(), L"1.8"); }},
             {L"tovik.max.java.version=11.0.2", [](Properties& p) { EXPECT_EQ(p.getMaxJavaVersion(), L"11.0.2"); }},
@@ -250,7 +250,7 @@ TEST_F(KeyDispatch, KeysThatAddDoSoOnEveryEntryAndTheOthersKeepTheLast) {
     EXPECT_EQ(p.getJavaSystemProperties().size(), 2u);
     EXPECT_EQ(p.getMainClass(), L"second");
     EXPECT_EQ(p.getMemoryMax(), 2097152);  // 25 % of the total, applied last
-    EXPECT_EQ(p.getCustomJvmPath(), toLowerAscii(dir.file(L"JVM/Server/JVM.dll")));
+    EXPECT_EQ(p.getCustomJvmPath(), test::storedJvmPath(dir.file(L"JVM/Server/JVM.dll")));
 }
 
 TEST_F(KeyDispatch, MainArgumentsGoToTheSlotAfterTheCommandLineByLineNumber) {

@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "config/TextReaders.h"
 
 #include <atomic>
 #include <filesystem>
@@ -98,5 +99,9 @@ ScopedEnvironment::ScopedEnvironment(const std::wstring& name, const std::wstrin
 ScopedEnvironment::~ScopedEnvironment() { setEnvironment(m_name, m_wasSet ? &m_previous : nullptr); }
 
 void TempDir::mkdir(const std::wstring& relative) const { fs::create_directories(fs::path(file(relative))); }
+
+std::wstring storedJvmPath(const std::wstring& path) {
+    return platform::kPathsIgnoreCase ? toLowerAscii(path) : path;
+}
 
 }  // namespace tovik::test

@@ -112,6 +112,10 @@ private:
     std::wstring m_path;
 };
 
+// A configured JVM path as the launch record keeps it: lower-cased where file
+// names ignore case.
+std::wstring storedJvmPath(const std::wstring& path);
+
 // The text with '/' turned into the platform's directory separator.
 std::wstring native(std::wstring path);
 

@@ -141,10 +141,12 @@ class LaunchWineTest(LauncherTestCase):
         with open(app.path("work/launch.log"), "rb") as f:
             log = f.read()
         lines = log.split(b"\r\n")
-        self.assertEqual(len(lines), 3, log)  # two lines, each ended by CR LF
+        self.assertEqual(lines[-1], b"", log)  # every line ended by CR LF
+        self.assertEqual(len(lines), 4, log)
         self.assertTrue(lines[0].startswith(b"The chosen JVM: m_jvmPath="), log)
         self.assertTrue(lines[1].startswith(b"The properties chosen: "), log)
         self.assertTrue(lines[1].endswith(b",m_commandLineArguments[0]=??x"), log)
+        self.assertTrue(lines[2].startswith(b"JVM choice: Chosen: ") and b"in the configured Java home" in lines[2], log)
 
     def test_missing_working_directory(self):
         app = self.fake_app("tovik.working.dir=nowhere\n")

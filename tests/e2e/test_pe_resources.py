@@ -15,7 +15,7 @@ import unittest
 import xml.etree.ElementTree as ElementTree
 
 from harness import PLATFORM, PROGRAM, SOURCE_DIR
-from pe_reader import RT_MANIFEST, SUBSYSTEM_GUI, PeFile, icon_group, version_info
+from pe import RT_GROUP_ICON, RT_MANIFEST, PeFile, icon_group, version_info
 
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "advapi32.dll", "shell32.dll", "msvcrt.dll"}
 SUPPORTED_OS = {
@@ -69,13 +69,13 @@ class WindowsProgramTest(unittest.TestCase):
         for name, machine, pe in self.each():
             with self.subTest(name):
                 self.assertEqual(pe.machine, machine)
-                self.assertEqual(pe.bits, 64 if machine == "amd64" else 32)
-                self.assertEqual(pe.subsystem, SUBSYSTEM_GUI)
+                self.assertEqual(pe.is_pe32_plus, machine == "amd64")
+                self.assertEqual(pe.subsystem, "gui")
 
     def test_imports_only_system_dlls(self):
         for name, _, pe in self.each():
             with self.subTest(name):
-                dlls = {dll.lower() for dll in pe.imported_dlls()}
+                dlls = {dll.lower() for dll in pe.imports()}
                 self.assertIn("kernel32.dll", dlls)
                 self.assertEqual(dlls - SYSTEM_DLLS, set(), "DLLs that a clean Windows does not have")
 
@@ -93,7 +93,7 @@ class WindowsProgramTest(unittest.TestCase):
                                      (image["width"], image["height"], image["bits"]))
                     self.assertEqual(len(image["image"]), image["size"])
                 # Explorer shows the first group: 101 must be the only one.
-                groups = {n for (t, n, _) in pe.resources() if t == 14}
+                groups = {n for (t, n, _) in pe.resources() if t == RT_GROUP_ICON}
                 self.assertEqual(groups, {101})
 
     def test_manifest_runs_as_invoker_and_is_dpi_aware_like_java(self):

@@ -113,7 +113,9 @@ TEST(Properties, CustomJvmPathIsKeptOnlyWhenItExistsAndLowerCasedWhereNamesIgnor
     Properties p;
     p.setCustomJvmPath(existing);
     EXPECT_EQ(p.getCustomJvmPath(), stored);
-    if (platform::kPathsIgnoreCase) EXPECT_NE(stored, existing);
+    if (platform::kPathsIgnoreCase) {
+        EXPECT_NE(stored, existing);
+    }
     p.setCustomJvmPath(dir.file(L"Java/Server/missing.dll"));
     EXPECT_EQ(p.getCustomJvmPath(), stored);
     p.setCustomJvmPath(L"");

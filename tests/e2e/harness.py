@@ -60,13 +60,9 @@ def wine_env(extra=None):
     bits = "32" if PLATFORM == "win32" else "64"
     env = dict(os.environ)
     env["WINEDLLOVERRIDES"] = "mscoree,mshtml="
-    root = os.path.join(SOURCE_DIR, "build")
-    if bits == "32":
-        env["WINEPREFIX"] = env.get("TOVIK_WINEPREFIX32", os.path.join(root, "wineprefix32"))
-        env["WINEARCH"] = "win32"
-    else:
-        env["WINEPREFIX"] = env.get("TOVIK_WINEPREFIX", os.path.join(root, "wineprefix64"))
-        env.pop("WINEARCH", None)
+    # Both programs share the 64-bit prefix: it runs 32-bit programs as well.
+    env["WINEPREFIX"] = env.get("TOVIK_WINEPREFIX", os.path.join(SOURCE_DIR, "build", "wineprefix64"))
+    env.pop("WINEARCH", None)
     env["WINEARCH_BITS"] = bits
     if extra:
         env.update(extra)
@@ -78,8 +74,8 @@ def wine_loader():
 
 
 def ensure_wine_prefix():
-    """Creates the private prefix once (with the relay filter for MessageBoxW)."""
-    script = os.path.join(SOURCE_DIR, "scripts", "wine-run32" if PLATFORM == "win32" else "wine-run64")
+    """Creates the private prefix once (with the relay filter for MessageBoxW), natively 64-bit."""
+    script = os.path.join(SOURCE_DIR, "scripts", "wine-run64")
     subprocess.run([script, "cmd", "/c", "exit"], env=wine_env(), stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL, timeout=900)
 

@@ -4,6 +4,7 @@
 #include "config/PropertyFileEntry.h"
 #include "config/TextReaders.h"
 #include "jvm/ComparableVersion.h"
+#include "platform/DecimalText.h"
 #include "platform/platform.h"
 #include "startup/ErrorReporter.h"
 #include "startup/Guard.h"
@@ -77,7 +78,7 @@ void Properties::setErrorShowDetail(bool flag) {
 void Properties::setMemoryCheckLimits(const std::wstring& value) { m_memoryCheckLimits = toBool(value); }
 
 void Properties::setSysPropProcessId(const std::wstring& value) {
-    if (toBool(value)) m_javaSystemProperties.push_back(L"-Dprocess.id=" + std::to_wstring(platform::processId()));
+    if (toBool(value)) m_javaSystemProperties.push_back(L"-Dprocess.id=" + platform::decimalText(platform::processId()));
 }
 
 bool Properties::isJavaSystemProperty(const std::wstring& text) { return !text.empty() && text[0] == L'-'; }
@@ -133,9 +134,9 @@ std::wstring Properties::toString() const {
     dump += L",m_debugFile=" + m_debugFile;
     dump += L",m_callerDir=" + m_callerDir;
     for (std::size_t i = 0; i < m_javaSystemProperties.size(); ++i)
-        dump += L",m_javaSystemProperties[" + std::to_wstring(i) + L"]=" + m_javaSystemProperties[i];
+        dump += L",m_javaSystemProperties[" + platform::decimalText(i) + L"]=" + m_javaSystemProperties[i];
     for (std::size_t i = 0; i < m_commandLineArguments.size(); ++i)
-        dump += L",m_commandLineArguments[" + std::to_wstring(i) + L"]=" + m_commandLineArguments[i];
+        dump += L",m_commandLineArguments[" + platform::decimalText(i) + L"]=" + m_commandLineArguments[i];
     return dump;
 }
 

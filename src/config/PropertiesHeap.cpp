@@ -5,6 +5,7 @@
 
 #include "config/Properties.h"
 #include "config/TextReaders.h"
+#include "platform/DecimalText.h"
 #include "platform/platform.h"
 
 namespace tovik {
@@ -54,13 +55,13 @@ void Properties::addHeapSizeOptions() {
     if (static_cast<std::uint64_t>(static_cast<std::uint32_t>(t)) >= cap)
         t = cap > static_cast<std::uint64_t>(kInt32Max) ? kInt32Max : static_cast<std::int32_t>(cap);
     m_memoryMax = t;
-    if (m_memoryMax > 0) m_javaSystemProperties.push_back(L"-Xmx" + std::to_wstring(m_memoryMax) + L"k");
+    if (m_memoryMax > 0) m_javaSystemProperties.push_back(L"-Xmx" + platform::decimalText(m_memoryMax) + L"k");
 
     std::int32_t s = m_memoryInit > m_memoryInitLowerLimit ? m_memoryInit : m_memoryInitLowerLimit;
     if (s >= m_memoryInitUpperLimit) s = m_memoryInitUpperLimit;
     if (s >= m_memoryMax) s = m_memoryMax;
     m_memoryInit = s;
-    if (m_memoryInit > 0) m_javaSystemProperties.push_back(L"-Xms" + std::to_wstring(m_memoryInit) + L"k");
+    if (m_memoryInit > 0) m_javaSystemProperties.push_back(L"-Xms" + platform::decimalText(m_memoryInit) + L"k");
 }
 
 }  // namespace tovik

@@ -1,6 +1,7 @@
 #include "jvm/JVMCandidate.h"
 
 #include "jvm/JvmLayout.h"
+#include "platform/DecimalText.h"
 #include "platform/platform.h"
 #include "startup/Guard.h"
 
@@ -40,7 +41,7 @@ void JVMCandidate::adjustComparableVersionForBundle(const std::wstring& bundleSe
             throw LauncherError(L"Java bundle must be set before adjusting comparable version");
         const unsigned digit = suffixDigit(bundleSetting, m_javaBundle, settings::kJre, settings::kSdk, m_acceptable,
                                            L"Desired Java bundle settings are not correct.");
-        m_comparableVersion += L"B" + std::to_wstring(digit) + L".";
+        m_comparableVersion += L"B" + platform::decimalText(digit) + L".";
     });
 }
 
@@ -50,7 +51,7 @@ void JVMCandidate::adjustComparableVersionForJvmDir(const std::wstring& jvmDirSe
             throw LauncherError(L"Bin Jvm Dir must be set before adjusting the comparable version.");
         const unsigned digit = suffixDigit(jvmDirSetting, m_binJvmDir, settings::kClient, settings::kServer,
                                            m_acceptable, L"Desired JVM settings are not correct.");
-        m_comparableVersion += L"D" + std::to_wstring(digit) + L".";
+        m_comparableVersion += L"D" + platform::decimalText(digit) + L".";
     });
 }
 

@@ -1,5 +1,6 @@
 #include "jvm/WindowsRegistry.h"
 
+#include "platform/DecimalText.h"
 #include "platform/platform.h"
 #include "startup/Guard.h"
 
@@ -73,7 +74,7 @@ std::wstring WindowsRegistry::versionOf(const RegistrySource& source, const std:
     auto part = [&](const wchar_t* valueName, std::wstring& text) {
         std::uint32_t number = 0;
         if (platform::registry().readNumber(subkeyPath, valueName, number)) {
-            text = std::to_wstring(number);
+            text = platform::decimalText(number);
             return true;
         }
         return platform::registry().readString(subkeyPath, valueName, text) && !text.empty();

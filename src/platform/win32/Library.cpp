@@ -1,8 +1,8 @@
 #include <windows.h>
 
-#include <cstdio>
 #include <vector>
 
+#include "platform/DecimalText.h"
 #include "platform/platform.h"
 #include "platform/win32/Handles.h"
 
@@ -27,7 +27,7 @@ std::unique_ptr<Library> Library::load(const std::wstring& path, std::wstring& e
     HMODULE module = path.find(L'\0') == std::wstring::npos ? LoadLibraryW(path.c_str()) : nullptr;
     if (!module) {
         const DWORD code = GetLastError();
-        error = L"error " + std::to_wstring(code);
+        error = L"error " + decimalText(code);
         const std::wstring text = systemMessage(code);
         if (!text.empty()) error += L": " + text;
         return nullptr;
@@ -79,7 +79,7 @@ std::wstring libraryMachine(const std::wstring& path) {
         case IMAGE_FILE_MACHINE_I386: return L"i386";
         case IMAGE_FILE_MACHINE_AMD64: return L"amd64";
         case 0xAA64: return L"arm64";
-        default: return L"machine " + std::to_wstring(pe[4] | (pe[5] << 8));
+        default: return L"machine " + decimalText(pe[4] | (pe[5] << 8));
     }
 }
 

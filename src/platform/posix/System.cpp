@@ -1,10 +1,11 @@
+#include <fcntl.h>
 #include <sys/sysinfo.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
-#include <iostream>
-#include <sstream>
 
 #include "platform/platform.h"
 #include "platform/posix/Utf8.h"
@@ -18,13 +19,24 @@ MemoryStatus MemoryInfo::status() {
         status.totalPhysicalBytes = static_cast<std::uint64_t>(info.totalram) * info.mem_unit;
         status.availablePhysicalBytes = static_cast<std::uint64_t>(info.freeram) * info.mem_unit;
     }
-    // The kernel's own estimate of what can be had without swapping, when it gives one.
-    std::ifstream meminfo("/proc/meminfo");
-    std::string key;
-    std::uint64_t kb = 0;
-    std::string unit;
-    while (meminfo >> key >> kb >> unit)
-        if (key == "MemAvailable:") status.availablePhysicalBytes = kb << 10;
+    // The kernel's own estimate of what can be had without swapping, when it
+    // gives one. Read with one system call: a heap percentage asks on every
+    // line that sets one, and a formatted stream parse of the whole file costs
+    // more than the rest of such a line's work.
+    char text[8192];
+    const int fd = ::open("/proc/meminfo", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        const ssize_t count = ::read(fd, text, sizeof text - 1);
+        ::close(fd);
+        if (count > 0) {
+            text[count] = '\0';
+            if (const char* line = std::strstr(text, "MemAvailable:")) {
+                char* end = nullptr;
+                const unsigned long long kb = std::strtoull(line + 13, &end, 10);
+                if (end != line + 13) status.availablePhysicalBytes = static_cast<std::uint64_t>(kb) << 10;
+            }
+        }
+    }
     return status;
 }
 

@@ -48,16 +48,22 @@ double toDouble(const std::wstring& text) {
     }
     if (digits == 0) return -1;
     if (i < text.size() && (text[i] == L'e' || text[i] == L'E')) {
-        std::size_t j = i + 1;
-        std::string exponent = "e";
-        if (j < text.size() && (text[j] == L'+' || text[j] == L'-')) exponent += static_cast<char>(text[j++]);
+        // Stream extraction takes the exponent marker and its sign into the
+        // field; a field that then ends without exponent digits is no number.
+        number += 'e';
+        ++i;
+        if (i < text.size() && (text[i] == L'+' || text[i] == L'-')) number += static_cast<char>(text[i++]);
         std::size_t expDigits = 0;
-        while (j < text.size() && isDigit(text[j])) { exponent += static_cast<char>(text[j++]); ++expDigits; }
-        if (expDigits > 0) number += exponent;
+        while (i < text.size() && isDigit(text[i])) { number += static_cast<char>(text[i++]); ++expDigits; }
+        if (expDigits == 0) return -1;
     }
     // `number` is plain ASCII in the form above; the launcher never changes the
-    // C locale, so strtod reads "." as the decimal point.
-    return std::strtod(number.c_str(), nullptr);
+    // C locale, so strtod reads "." as the decimal point. A value beyond the
+    // range of a double fails extraction as well.
+    const double value = std::strtod(number.c_str(), nullptr);
+    if (value == std::numeric_limits<double>::infinity() || value == -std::numeric_limits<double>::infinity())
+        return -1;
+    return value;
 }
 
 std::int32_t toInt32(const std::wstring& text) {

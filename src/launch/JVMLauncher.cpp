@@ -55,7 +55,13 @@ void JVMLauncher::launch() {
         std::optional<platform::PlaceholderWindow> placeholder;
         if (m_properties->isMemoryCheckLimits()) placeholder.emplace();
 
-        loadJavaHomeLibraries(jvm->getJavaHomePath());
+        // A JVM configured by its library path has no Java home: the
+        // installation its library stands in serves for the libraries that
+        // accompany it. Without one nothing is loaded relative to a home, as
+        // an empty home would name folders at the root of the current drive.
+        std::wstring libraryHome = jvm->getJavaHomePath();
+        if (libraryHome.empty()) libraryHome = javaruntime::homeOfJvmLibrary(jvm->getJvmPath());
+        if (!libraryHome.empty()) loadJavaHomeLibraries(libraryHome);
         const jni::CreateJavaVMFunction createFunction = loadJvmLibrary(jvm->getJvmPath());
 
         m_properties->addHeapSizeOptions();

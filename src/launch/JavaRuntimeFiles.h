@@ -2,6 +2,7 @@
 // library, relative to the Java home.
 #pragma once
 
+#include <string>
 #include <vector>
 
 namespace tovik::javaruntime {
@@ -25,5 +26,11 @@ inline const std::vector<const wchar_t*>& runtimeLibraries() {
 }
 inline constexpr const wchar_t* kSplashLibrary = L"/lib/libsplashscreen.so";
 #endif
+
+// The Java home that a JVM library lies in when it stands in the usual place,
+// <home>\bin\<type>\jvm.dll (<home>/lib/<type>/libjvm.so on Linux); empty
+// otherwise. A JVM configured by its library path has no Java home of its own,
+// yet needs its installation's bin folder to load.
+std::wstring homeOfJvmLibrary(const std::wstring& jvmPath);
 
 }  // namespace tovik::javaruntime

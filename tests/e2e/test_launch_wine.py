@@ -1,6 +1,7 @@
 """The Windows launcher (under Wine) starting the test JVM library of
 tests/fixtures, which records what it receives and fails on request."""
 import os
+import shutil
 import unittest
 
 from fakejvm import make_java_home, named, record_env, records
@@ -126,6 +127,32 @@ class LaunchWineTest(LauncherTestCase):
         self.assertTrue(result.text.startswith("Error in Java launcher. Cannot load the JVM library " + jvm + ": error 126"),
                         result)
         self.assertEqual(named(app, "create"), [])
+
+    def test_jvm_path_takes_the_libraries_of_its_installation(self):
+        # A JVM configured by its library path has no Java home; when the library
+        # stands in <home>\bin\<type>, that home's bin folder serves it: the C
+        # run-time import resolves, the run-time is preloaded, the splash shown.
+        app = self.app()
+        make_java_home(app, "jdk")
+        app.write_lap("tovik.main.class=Main\ntovik.jvm.path=jdk\\bin\\server\\jvm.dll\ntovik.splash=logo.png\n")
+        result = app.run(env=record_env(app))
+        self.assertEqual(result.code, 0, result)
+        self.assertEqual(named(app, "loaded"), [["loaded", "msvcr71.dll"]])
+        self.assertEqual(named(app, "splash-load-file"), [["splash-load-file", "logo.png"]])
+
+    def test_jvm_path_outside_an_installation_loads_nothing_beside_it(self):
+        # Nothing is looked for relative to an empty Java home (that would be
+        # \bin at the root of the current drive).
+        app = self.app()
+        make_java_home(app, "jdk", runtime_import=False)
+        os.makedirs(app.path("custom"))
+        shutil.copy(app.path("jdk/bin/server/jvm.dll"), app.path("custom/jvm.dll"))
+        app.write_lap("tovik.main.class=Main\ntovik.jvm.path=custom\\jvm.dll\ntovik.splash=logo.png\n")
+        result = app.run(env=record_env(app))
+        self.assertEqual(result.code, 0, result)
+        self.assertEqual(named(app, "loaded"), [])
+        self.assertEqual([r for r in records(app) if r[0].startswith("splash")], [])
+        self.assertEqual(len(named(app, "create")), 1)
 
     def test_jvm_path_without_the_entry_point(self):
         app = self.fake_app()

@@ -23,8 +23,10 @@ TEST(TextReaders, ToBoolReadsTheFirstLetter) {
 TEST(TextReaders, ToDoubleReadsTheLeadingNumber) {
     struct Case { const wchar_t* in; double out; } cases[] = {
         {L"50", 50}, {L"12.5", 12.5}, {L"50%", 50}, {L"abc", -1}, {L"", -1}, {L"-5", -5},
-        {L"  7", 7}, {L".5", 0.5}, {L"1e2", 100}, {L"1e", 1}, {L"+3x", 3}, {L"-", -1}, {L".", -1},
-        {L"inf", -1}, {L"0x10", 0},
+        {L"  7", 7}, {L".5", 0.5}, {L"1e2", 100}, {L"+3x", 3}, {L"-", -1}, {L".", -1},
+        {L"inf", -1}, {L"0x10", 0}, {L"2.5E+1%", 25}, {L"1e-400", 0},
+        // An exponent marker without digits, or a value beyond a double, fails extraction.
+        {L"1e", -1}, {L"1e+", -1}, {L"5eX", -1}, {L"1e400", -1}, {L"-1e400", -1},
     };
     for (auto& c : cases) EXPECT_DOUBLE_EQ(toDouble(c.in), c.out) << c.in;
 }

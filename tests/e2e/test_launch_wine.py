@@ -144,9 +144,11 @@ class LaunchWineTest(LauncherTestCase):
         # Nothing is looked for relative to an empty Java home (that would be
         # \bin at the root of the current drive).
         app = self.app()
-        make_java_home(app, "jdk", runtime_import=False)
+        make_java_home(app, "jdk")
         os.makedirs(app.path("custom"))
         shutil.copy(app.path("jdk/bin/server/jvm.dll"), app.path("custom/jvm.dll"))
+        # The library the test JVM imports, found in the current directory.
+        shutil.copy(app.path("jdk/bin/testjvmrt.dll"), app.path("testjvmrt.dll"))
         app.write_lap("tovik.main.class=Main\ntovik.jvm.path=custom\\jvm.dll\ntovik.splash=logo.png\n")
         result = app.run(env=record_env(app))
         self.assertEqual(result.code, 0, result)

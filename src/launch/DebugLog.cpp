@@ -21,6 +21,12 @@ std::string debugLineBytes(const std::wstring& text) {
     bytes.reserve(text.size() + 2);
     for (std::size_t i = 0; i < text.size(); ++i) {
         const wchar_t c = text[i];
+        if (c == L'\n') {
+            // A text-mode file: every line feed, also one inside a value, is
+            // written as the platform's line break.
+            bytes += kLineBreak;
+            continue;
+        }
         if (static_cast<unsigned long>(c) <= 0xFF) {
             bytes += static_cast<char>(static_cast<unsigned char>(c));
             continue;

@@ -35,6 +35,12 @@ TEST(DebugLog, CharactersAboveLatin1BecomeAQuestionMarkAndTheLineGoesOn) {
     for (const Case& c : cases) EXPECT_EQ(debugLineBytes(c.text), c.bytes + kBreak);
 }
 
+TEST(DebugLog, ALineFeedInsideAValueIsWrittenAsTheLineBreak) {
+    // A command-line argument may hold line feeds; the file is text.
+    EXPECT_EQ(debugLineBytes(L"a=x\ny\n"), "a=x" + kBreak + "y" + kBreak + kBreak);
+    EXPECT_EQ(debugLineBytes(L"a\rb"), "a\rb" + kBreak);
+}
+
 TEST(DebugLog, LinesAreAppendedAndTheFileIsCreated) {
     test::TempDir dir;
     const std::wstring file = dir.file(L"launch.log");

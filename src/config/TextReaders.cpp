@@ -1,5 +1,6 @@
 #include "config/TextReaders.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <string>
@@ -61,9 +62,7 @@ double toDouble(const std::wstring& text) {
     // C locale, so strtod reads "." as the decimal point. A value beyond the
     // range of a double fails extraction as well.
     const double value = std::strtod(number.c_str(), nullptr);
-    if (value == std::numeric_limits<double>::infinity() || value == -std::numeric_limits<double>::infinity())
-        return -1;
-    return value;
+    return std::isinf(value) ? -1 : value;
 }
 
 std::int32_t toInt32(const std::wstring& text) {

@@ -55,13 +55,7 @@ void JVMLauncher::launch() {
         std::optional<platform::PlaceholderWindow> placeholder;
         if (m_properties->isMemoryCheckLimits()) placeholder.emplace();
 
-        // A JVM configured by its library path has no Java home: the
-        // installation its library stands in serves for the libraries that
-        // accompany it. Without one nothing is loaded relative to a home, as
-        // an empty home would name folders at the root of the current drive.
-        std::wstring libraryHome = jvm->getJavaHomePath();
-        if (libraryHome.empty()) libraryHome = javaruntime::homeOfJvmLibrary(jvm->getJvmPath());
-        if (!libraryHome.empty()) loadJavaHomeLibraries(libraryHome);
+        loadJavaHomeLibraries(*jvm);
         const jni::CreateJavaVMFunction createFunction = loadJvmLibrary(jvm->getJvmPath());
 
         m_properties->addHeapSizeOptions();
@@ -111,7 +105,15 @@ void JVMLauncher::writeDebugLog(const JVMCandidate& jvm) {
     for (const std::wstring& line : JVMSelector::selectionLog()) writeDebugLine(file, L"JVM choice: " + line);
 }
 
-void JVMLauncher::loadJavaHomeLibraries(const std::wstring& javaHome) {
+void JVMLauncher::loadJavaHomeLibraries(const JVMCandidate& jvm) {
+    // A JVM configured by its library path has no Java home: the installation
+    // its library stands in serves for the libraries that accompany it. Without
+    // one nothing is loaded relative to a home, as an empty home would name
+    // folders at the root of the current drive.
+    std::wstring javaHome = jvm.getJavaHomePath();
+    if (javaHome.empty()) javaHome = javaruntime::homeOfJvmLibrary(jvm.getJvmPath());
+    if (javaHome.empty()) return;
+
     // The JVM library of newer Java versions, and its splash-screen library,
     // need the C run-time that the Java home's bin folder holds.
     platform::addLibrarySearchDirectory(javaHome + javaruntime::kBinFolder);

@@ -40,7 +40,8 @@ public:
 private:
     void changeWorkingDirectory();
     void writeDebugLog(const JVMCandidate& jvm);
-    void loadJavaHomeLibraries(const std::wstring& javaHome);
+    // The C run-time preload and the splash screen, from the JVM's installation.
+    void loadJavaHomeLibraries(const JVMCandidate& jvm);
     jni::CreateJavaVMFunction loadJvmLibrary(const std::wstring& jvmPath);
     jni::JNIEnv* createJavaVM(jni::CreateJavaVMFunction createJavaVM);
     jni::jobjectArray newArgumentArray(jni::JNIEnv* env, const std::wstring& mainClass);

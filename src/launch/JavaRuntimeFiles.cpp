@@ -1,7 +1,6 @@
 #include "launch/JavaRuntimeFiles.h"
 
-#include <cwctype>
-
+#include "config/TextReaders.h"
 #include "platform/platform.h"
 
 namespace tovik::javaruntime {
@@ -22,15 +21,6 @@ void splitLast(std::wstring& path, std::wstring& name) {
     path.resize(start);
 }
 
-bool sameName(const std::wstring& a, const std::wstring& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const bool equal = platform::kPathsIgnoreCase ? std::towlower(a[i]) == std::towlower(b[i]) : a[i] == b[i];
-        if (!equal) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 std::wstring homeOfJvmLibrary(const std::wstring& jvmPath) {
@@ -38,14 +28,16 @@ std::wstring homeOfJvmLibrary(const std::wstring& jvmPath) {
     std::wstring library, type, bin;
     splitLast(path, library);
     splitLast(path, type);
-    const bool relative = path.find_first_of(L"/\\") == std::wstring::npos && path.find(L':') == std::wstring::npos;
+    const std::wstring binFolder = path;
     splitLast(path, bin);
     // kBinFolder is the folder's name behind one separator.
-    if (library.empty() || type.empty() || !sameName(bin, std::wstring(kBinFolder + 1))) return std::wstring();
+    const std::wstring binName = kBinFolder + 1;
+    if (library.empty() || type.empty() || (platform::kPathsIgnoreCase ? toLowerAscii(bin) : bin) != binName)
+        return std::wstring();
+    if (!path.empty()) return path;
     // bin\server\jvm.dll lies in the current folder's installation; a bin
     // folder at the root of a drive belongs to no Java home.
-    if (path.empty()) return relative ? std::wstring(L".") : std::wstring();
-    return path;
+    return binFolder == bin ? std::wstring(L".") : std::wstring();
 }
 
 }  // namespace tovik::javaruntime

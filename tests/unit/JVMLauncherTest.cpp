@@ -10,6 +10,7 @@
 #include "TestSupport.h"
 #include "config/Properties.h"
 #include "jvm/JVMCandidate.h"
+#include "launch/JavaRuntimeFiles.h"
 
 namespace tovik {
 namespace {
@@ -47,6 +48,7 @@ public:
     }
 
     void setJvmPath(const std::wstring& path) { m_jvm.setJvmPath(path); }
+    void setJavaHomePath(const std::wstring& path) { m_jvm.setJavaHomePath(path); }
     const test::TempDir& dir() const { return m_dir; }
 
     void setArguments(const std::vector<std::wstring>& arguments) {
@@ -147,6 +149,59 @@ TEST(JVMLauncher, RunsMainWithTheArgumentsAndDestroysTheJvm) {
                       "caf\xc3\xa9 \xe4\xb8\xad \xf0\x9f\x98\x80", "last"}));
     EXPECT_EQ(fake.recordsNamed("destroy")[0], (Record{"destroy", "main"}));
     EXPECT_TRUE(fake.recordsNamed("describe").empty());
+}
+
+// A copy of one fixture library at `relative` (with '/' for folders) in `dir`.
+void copyFixture(const test::TempDir& dir, const char* fixture, const std::wstring& relative) {
+    std::string bytes;
+    ASSERT_TRUE(platform::readFileBytes(fixtureLibrary(fixture), bytes));
+    dir.write(relative, bytes);
+}
+
+TEST(JVMLauncher, AJvmGivenByItsPathTakesTheLibrariesOfItsInstallation) {
+#ifdef _WIN32
+    const char* splash = "testsplash.dll";
+#else
+    const char* splash = "testsplash.so";
+#endif
+    std::wstring jvmName;
+    for (const char* p = TOVIK_FIXTURE_JVM; *p; ++p) jvmName += static_cast<wchar_t>(*p);
+    const std::wstring bin = std::wstring(javaruntime::kBinFolder + 1);
+    // The library inside an installation, and one in a folder of its own.
+    for (const std::wstring& jvmPlace : {L"jdk/" + bin + L"/server/" + jvmName, L"custom/" + jvmName}) {
+        SCOPED_TRACE(std::string(jvmPlace.begin(), jvmPlace.end()));
+        FakeJvmLaunch fake;
+        copyFixture(fake.dir(), TOVIK_FIXTURE_JVM, jvmPlace);
+        std::wstring splashPlace = L"jdk" + std::wstring(javaruntime::kSplashLibrary);
+        std::replace(splashPlace.begin(), splashPlace.end(), L'\\', L'/');
+        copyFixture(fake.dir(), splash, splashPlace);
+#ifdef _WIN32
+        copyFixture(fake.dir(), "testjvmrt.dll", L"jdk/bin/testjvmrt.dll");  // the test JVM imports it
+#endif
+        // As a configured JVM path gives it: no Java home.
+        fake.setJvmPath(fake.dir().file(jvmPlace));
+        fake.setJavaHomePath(L"");
+        fake.properties.setSplashFile(L"logo.png");
+        const bool inInstallation = jvmPlace.rfind(L"jdk/", 0) == 0;
+        if (inInstallation) {
+            JVMLauncher launcher(&fake.properties);
+            launcher.launch();
+            EXPECT_EQ(fake.recordsNamed("splash-load-file"), (std::vector<Record>{{"splash-load-file", "logo.png"}}));
+            EXPECT_EQ(fake.recordsNamed("destroy").size(), 1u);
+        } else {
+            // Nothing is looked for beside a library outside an installation.
+            // Whether the JVM itself then loads depends on where the system
+            // finds the library it imports: only the splash screen is checked.
+            test::RecordingErrorSink sink;
+            try {
+                JVMLauncher launcher(&fake.properties);
+                launcher.launch();
+            } catch (const ProcessExit&) {
+            }
+            EXPECT_TRUE(fake.recordsNamed("splash-init").empty());
+            EXPECT_EQ(fake.recordsNamed("create").size(), sink.texts.empty() ? 1u : 0u);
+        }
+    }
 }
 
 TEST(JVMLauncher, NoArgumentsGiveAnEmptyArray) {

@@ -30,10 +30,12 @@ MemoryStatus MemoryInfo::status() {
         ::close(fd);
         if (count > 0) {
             text[count] = '\0';
-            if (const char* line = std::strstr(text, "MemAvailable:")) {
+            static const char kKey[] = "MemAvailable:";
+            if (const char* line = std::strstr(text, kKey)) {
+                const char* number = line + sizeof kKey - 1;
                 char* end = nullptr;
-                const unsigned long long kb = std::strtoull(line + 13, &end, 10);
-                if (end != line + 13) status.availablePhysicalBytes = static_cast<std::uint64_t>(kb) << 10;
+                const unsigned long long kb = std::strtoull(number, &end, 10);
+                if (end != number) status.availablePhysicalBytes = static_cast<std::uint64_t>(kb) << 10;
             }
         }
     }

@@ -68,7 +68,7 @@ int main() {
     std::wstring chosen;
     const auto start = std::chrono::steady_clock::now();
     for (int round = 0; round < rounds; ++round)
-        chosen = tovik::JVMSelector(properties).getMostAppropriateJvm()->getJvmPath();
+        chosen = tovik::JVMSelector(properties.selectionCriteria()).getMostAppropriateJvm().getJvmPath();
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / rounds;
 

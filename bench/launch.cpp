@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "config/Properties.h"
+#include "jvm/JVMCandidate.h"
+#include "jvm/JVMSelector.h"
 #include "launch/JvmInitArgs.h"
 #include "platform/platform.h"
 
@@ -31,12 +33,16 @@ double onePreparation(const std::wstring& exe, const std::wstring& callerDir) {
     properties.setCommandLineArgumentCount(2);
     properties.setCommandLineArgument(L"first", 0);
     properties.setCommandLineArgument(L"second", 1);
-    properties.load();
-    tovik::Properties copy(properties);
-    copy.getMainClassForJni();
-    copy.addHeapSizeOptions();
+    tovik::JVMCandidate chosen;
+    properties.load([&chosen](tovik::Properties& record) {
+        chosen = tovik::JVMSelector(record.selectionCriteria()).getMostAppropriateJvm();
+        return &chosen;
+    });
+    properties.getMainClassForJni();
+    properties.addHeapSizeOptions();
     tovik::jni::JavaVMInitArgs args{};
-    tovik::buildJvmInitArgs(copy, args);
+    tovik::JvmOptionStorage storage;
+    tovik::buildJvmInitArgs(properties, args, storage);
     const auto end = std::chrono::steady_clock::now();
     return std::chrono::duration<double, std::milli>(end - start).count();
 }

@@ -2,12 +2,11 @@
 
 #include "config/PropertiesFile.h"
 #include "config/PropertyFileEntry.h"
-#include "config/TextReaders.h"
-#include "jvm/ComparableVersion.h"
+#include "base/TextReaders.h"
 #include "platform/DecimalText.h"
 #include "platform/platform.h"
-#include "startup/ErrorReporter.h"
-#include "startup/Guard.h"
+#include "base/ErrorReporter.h"
+#include "base/Guard.h"
 
 namespace tovik {
 
@@ -35,9 +34,9 @@ void Properties::addMainArgument(const PropertyFileEntry& entry) {
     storeArgument(entry.m_value, static_cast<std::size_t>(slot));
 }
 
-void Properties::load() {
-    guarded(L"Error loading properties.", Messages::NotShown, [this] {
-        PropertiesFile file(*this);
+void Properties::load(const JvmChooser& chooser) {
+    guarded(L"Error loading properties.", Messages::NotShown, [&] {
+        PropertiesFile file(*this, chooser);
         file.loadConfigurationFile();
     });
 }
@@ -83,32 +82,25 @@ void Properties::setSysPropProcessId(const std::wstring& value) {
 
 bool Properties::isJavaSystemProperty(const std::wstring& text) { return !text.empty() && text[0] == L'-'; }
 
-bool Properties::isJavaBundlePreferred() const { return m_javaBundle == L"prefer_jre" || m_javaBundle == L"prefer_sdk"; }
-bool Properties::isJavaBundleRequired() const { return m_javaBundle == L"require_jre" || m_javaBundle == L"require_sdk"; }
-bool Properties::isBinJvmDirRequired() const {
-    return m_customBinJvmDir == L"require_client" || m_customBinJvmDir == L"require_server";
+SelectionCriteria Properties::selectionCriteria() const {
+    return {m_customJvmPath, m_customJavaHomePath, m_customBinJvmDir, m_javaBundle, m_minJavaVersion, m_maxJavaVersion};
 }
 
 bool Properties::isWithinMaxJavaVersion(const std::wstring& version) const {
-    return guarded(L"Error checking if version is less than the max version.", Messages::NotShown, [&] {
-        if (m_maxJavaVersion.empty()) return true;
-        return !(getComparableVersion(version) > getComparableVersion(m_maxJavaVersion));
-    });
+    return SelectionCriteria::isWithinMax(m_maxJavaVersion, version);
 }
 
 bool Properties::isWithinMinJavaVersion(const std::wstring& version) const {
-    return guarded(L"Error checking if version is greater than the min version.", Messages::NotShown, [&] {
-        if (m_minJavaVersion.empty()) return true;
-        return !(getComparableVersion(version) < getComparableVersion(m_minJavaVersion));
-    });
+    return SelectionCriteria::isWithinMin(m_minJavaVersion, version);
 }
 
 bool Properties::isTrapConsoleCtrl() const { return toBool(m_trapConsoleCtrl); }
 
-const std::wstring& Properties::getMainClassForJni() {
-    for (wchar_t& c : m_mainClass)
+std::wstring Properties::getMainClassForJni() const {
+    std::wstring name = m_mainClass;
+    for (wchar_t& c : name)
         if (c == L'.') c = L'/';
-    return m_mainClass;
+    return name;
 }
 
 std::vector<std::wstring> Properties::getCommandLineArguments() const {

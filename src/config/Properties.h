@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "jvm/SelectionCriteria.h"
 
 namespace tovik {
 
@@ -13,6 +16,10 @@ class PropertyFileEntry;
 
 class Properties {
 public:
+    // Chooses the JVM for the record once the entries that steer the choice
+    // have been applied; the chosen JVM belongs to the caller.
+    using JvmChooser = std::function<JVMCandidate*(Properties&)>;
+
     Properties() = default;
     Properties(const Properties&) = default;
     Properties& operator=(const Properties&) = delete;
@@ -23,7 +30,7 @@ public:
     void setCallerDir(const std::wstring& dir) { m_callerDir = dir; }
     void setCommandLineArgumentCount(std::int32_t count) { m_commandLineArgumentCount = count; }
     void setCommandLineArgument(const std::wstring& value, std::size_t index);
-    void load();
+    void load(const JvmChooser& chooser);
 
     // Configuration setters
     void setMainClass(const std::wstring& value) { m_mainClass = value; }
@@ -77,9 +84,8 @@ public:
     const std::wstring& getMainClass() const { return m_mainClass; }
     const std::wstring& getMinJavaVersion() const { return m_minJavaVersion; }
     const std::wstring& getMaxJavaVersion() const { return m_maxJavaVersion; }
-    bool isJavaBundlePreferred() const;
-    bool isJavaBundleRequired() const;
-    bool isBinJvmDirRequired() const;
+    // What the JVM choice is asked for, as a plain value.
+    SelectionCriteria selectionCriteria() const;
     bool isWithinMinJavaVersion(const std::wstring& version) const;
     bool isWithinMaxJavaVersion(const std::wstring& version) const;
     void setFoundJvm(JVMCandidate* jvm) { m_foundJvm = jvm; }
@@ -110,7 +116,9 @@ public:
     std::int32_t getMemoryMaxLowerLimit() const { return m_memoryMaxLowerLimit; }
     std::int32_t getMemoryInitUpperLimit() const { return m_memoryInitUpperLimit; }
     std::int32_t getMemoryInitLowerLimit() const { return m_memoryInitLowerLimit; }
-    const std::wstring& getMainClassForJni();
+    // The main class as JNI names it: every '.' turned into '/'. The record
+    // itself keeps the name as configured.
+    std::wstring getMainClassForJni() const;
     std::vector<std::wstring> getCommandLineArguments() const;
     std::wstring toString() const;
 

@@ -1,13 +1,10 @@
 #include "config/PropertiesCustom.h"
 
-#include "config/TextReaders.h"
-#include "startup/Guard.h"
+#include "base/TextReaders.h"
 
 namespace tovik {
 
-bool PropertiesCustom::isCustom(const std::wstring& text) {
-    return guarded(L"Error checking if a property is custom.", Messages::NotShown,
-                   [&] { return startsWith(text, L"tovik"); });
-}
+// Compares in place: nothing here can fail, so it needs no guard.
+bool PropertiesCustom::isCustom(const std::wstring& text) { return startsWith(text, L"tovik"); }
 
 }  // namespace tovik

@@ -6,10 +6,10 @@
 #include "config/PropertiesCustom.h"
 #include "config/PropertyKeys.h"
 #include "config/PropertyValueVariables.h"
-#include "config/TextReaders.h"
-#include "jvm/JVMSelector.h"
+#include "base/TextReaders.h"
 #include "platform/platform.h"
-#include "startup/Guard.h"
+#include "base/Guard.h"
+#include "base/LauncherError.h"
 
 namespace tovik {
 namespace {
@@ -35,9 +35,7 @@ bool takes(const Pass& pass, const std::wstring& text, const PropertyValueVariab
 }  // namespace
 
 PropertiesFile::PropertiesFile(Properties& properties, JvmChooser chooser)
-    : m_properties(properties), m_chooser(std::move(chooser)) {
-    if (!m_chooser) m_chooser = [](Properties& record) { return JVMSelector(record).getMostAppropriateJvm(); };
-}
+    : m_properties(properties), m_chooser(std::move(chooser)) {}
 
 const std::wstring& PropertiesFile::getConfigurationFileName() {
     return guarded(L"Error getting configuration file name.", Messages::NotShown, [&]() -> const std::wstring& {
@@ -108,6 +106,7 @@ void PropertiesFile::applyEntries(std::vector<PropertyFileEntry>& entries) {
     for (const Pass& pass : kEarlyPasses)
         for (PropertyFileEntry& entry : entries)
             if (takes(pass, entry.m_text, variables)) processProperty(entry);
+    if (!m_chooser) throw LauncherError(L"No JVM chooser was given for the configuration load.");
     m_properties.setFoundJvm(m_chooser(m_properties));
     for (const Pass& pass : kLatePasses)
         for (PropertyFileEntry& entry : entries)

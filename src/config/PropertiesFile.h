@@ -6,20 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "config/Properties.h"
 #include "config/PropertyFileEntry.h"
 
 namespace tovik {
 
-class JVMCandidate;
-class Properties;
 class PropertyValueVariables;
 
 class PropertiesFile {
 public:
-    // Chooses the JVM once the early passes have run. The default asks the
-    // JVMSelector; tests give their own.
-    using JvmChooser = std::function<JVMCandidate*(Properties&)>;
+    using JvmChooser = Properties::JvmChooser;
 
+    // `chooser` chooses the JVM once the early passes have run; only a load
+    // that gets that far needs one.
     explicit PropertiesFile(Properties& properties, JvmChooser chooser = nullptr);
     virtual ~PropertiesFile() = default;
 

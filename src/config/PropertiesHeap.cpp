@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "config/Properties.h"
-#include "config/TextReaders.h"
+#include "base/TextReaders.h"
 #include "platform/DecimalText.h"
 #include "platform/platform.h"
 

@@ -3,17 +3,13 @@
 #include <algorithm>
 
 #include "config/Properties.h"
-#include "config/TextReaders.h"
+#include "base/PathText.h"
+#include "base/TextReaders.h"
 #include "platform/platform.h"
-#include "startup/Guard.h"
+#include "base/Guard.h"
 
 namespace tovik {
 namespace {
-
-std::wstring withSeparator(const std::wstring& directory) {
-    if (!directory.empty() && directory.back() == platform::kDirSeparator) return directory;
-    return directory + platform::kDirSeparator;
-}
 
 bool isDotOrDotDot(const std::wstring& name) { return name == L"." || name == L".."; }
 

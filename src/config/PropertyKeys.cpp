@@ -4,7 +4,7 @@
 
 #include "config/Properties.h"
 #include "config/PropertyFileEntry.h"
-#include "config/TextReaders.h"
+#include "base/TextReaders.h"
 
 namespace tovik {
 namespace {

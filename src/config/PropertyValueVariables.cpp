@@ -1,23 +1,16 @@
 #include "config/PropertyValueVariables.h"
 
 #include "config/Properties.h"
-#include "config/TextReaders.h"
+#include "base/TextReaders.h"
 #include "jvm/JVMCandidate.h"
 #include "platform/platform.h"
-#include "startup/Guard.h"
+#include "base/Guard.h"
 
 namespace tovik {
 namespace {
 
 const std::wstring kOpen = L"${";
 const std::wstring kLateName = L"FOUND_JAVA_HOME";
-
-std::wstring& trimRight(std::wstring& text) {
-    std::size_t end = text.size();
-    while (end > 0 && (text[end - 1] == L' ' || text[end - 1] == L'\t' || text[end - 1] == L'\n')) --end;
-    text.erase(end);
-    return text;
-}
 
 }  // namespace
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "startup/Guard.h"
+#include "base/Guard.h"
 
 namespace tovik {
 

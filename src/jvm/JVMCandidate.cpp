@@ -1,9 +1,10 @@
 #include "jvm/JVMCandidate.h"
 
-#include "jvm/JvmLayout.h"
+#include "jvm/JVMLayout.h"
 #include "platform/DecimalText.h"
 #include "platform/platform.h"
-#include "startup/Guard.h"
+#include "base/Guard.h"
+#include "base/LauncherError.h"
 
 namespace tovik {
 namespace {

@@ -29,8 +29,10 @@ public:
     void setBinJvmDir(const std::wstring& value) { m_binJvmDir = value; }
     const std::wstring& getVersion() const { return m_version; }
     void setVersion(const std::wstring& value) { m_version = value; }
-    const std::wstring& getComparableVersion() const { return m_comparableVersion; }
-    void setComparableVersion(const std::wstring& value) { m_comparableVersion = value; }
+    // The ordering key (m_comparableVersion): the comparable version and the
+    // suffixes of the settings. getComparableVersion() makes the first part.
+    const std::wstring& orderingKey() const { return m_comparableVersion; }
+    void setOrderingKey(const std::wstring& value) { m_comparableVersion = value; }
     const std::wstring& getJvmPath() const { return m_jvmPath; }
     void setJvmPath(const std::wstring& value) { m_jvmPath = value; }
     const std::wstring& getJavaHomePath() const { return m_javaHomePath; }
@@ -47,6 +49,8 @@ public:
     std::wstring toString() const;
     void adjustComparableVersionForBundle(const std::wstring& bundleSetting);
     void adjustComparableVersionForJvmDir(const std::wstring& jvmDirSetting);
+    // The folder that holds the JVM type folders (client, server): the JRE's
+    // bin folder on Windows, its lib folder on Linux. Computed on first use.
     const std::wstring& getJrePath();
     std::wstring getJvmDllPath(const std::wstring& binJvmDir);
     bool jvmDllExists(const std::wstring& binJvmDir);

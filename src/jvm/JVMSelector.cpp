@@ -1,73 +1,51 @@
 #include "jvm/JVMSelector.h"
 
-#include <deque>
 #include <iterator>
 #include <utility>
 
-#include "config/Properties.h"
 #include "jvm/ComparableVersion.h"
 #include "jvm/JavaHomeFolder.h"
-#include "jvm/JvmLayout.h"
+#include "jvm/JVMLayout.h"
 #include "jvm/RegistrySource.h"
 #include "jvm/WindowsRegistry.h"
+#include "base/PathText.h"
 #include "platform/platform.h"
-#include "startup/Guard.h"
+#include "base/Guard.h"
+#include "base/LauncherError.h"
 
 namespace tovik {
 namespace {
-
-// Chosen candidates live until the process ends; the launch record points at them.
-JVMCandidate* keep(const JVMCandidate& candidate) {
-    static std::deque<JVMCandidate> chosen;
-    chosen.push_back(candidate);
-    return &chosen.back();
-}
-
-std::vector<std::wstring>& logLines() {
-    static std::vector<std::wstring> lines;
-    return lines;
-}
-
-void note(const std::wstring& line) { logLines().push_back(line); }
 
 std::wstring describe(const JVMCandidate& candidate) {
     return candidate.getJavaBundle() + L" " + candidate.getVersion() + L" at " + candidate.getJavaHomePath();
 }
 
-void noteFound(const std::vector<JVMCandidate>& candidates, std::size_t from, const std::wstring& where) {
-    for (std::size_t i = from; i < candidates.size(); ++i) note(L"Found " + describe(candidates[i]) + L" in " + where);
-}
-
-std::wstring withoutTrailingSeparators(std::wstring path) {
-    while (path.size() > 1 && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
-    return path;
-}
 
 }  // namespace
 
 std::vector<std::wstring>& JVMSelector::installationFolders() {
-#ifdef _WIN32
-    static std::vector<std::wstring> folders;
-#else
-    static std::vector<std::wstring> folders = {L"/usr/lib/jvm"};
-#endif
+    static std::vector<std::wstring> folders = platform::javaInstallationLayout().installationFolders;
     return folders;
 }
 
-const std::vector<std::wstring>& JVMSelector::selectionLog() { return logLines(); }
+void JVMSelector::note(const std::wstring& line) { m_log.push_back(line); }
 
-JVMCandidate* JVMSelector::getMostAppropriateJvm() {
+void JVMSelector::noteFound(const std::vector<JVMCandidate>& candidates, std::size_t from, const std::wstring& where) {
+    for (std::size_t i = from; i < candidates.size(); ++i) note(L"Found " + describe(candidates[i]) + L" in " + where);
+}
+
+JVMCandidate JVMSelector::getMostAppropriateJvm() {
     return guarded(L"Error while locating the most appropriate JVM.", Messages::Shown, [&] {
-        logLines().clear();
+        m_log.clear();
         JVMCandidate configured;
         if (getJvmFromCustomJvmPath(configured)) {
             note(L"Chosen: " + configured.getJvmPath() + L" (the configured JVM path)");
-            return keep(configured);
+            return configured;
         }
         if (getJvmFromCustomJavaHome(configured)) {
             note(L"Chosen: " + configured.getJvmPath() + L" (in the configured Java home " +
-                 m_properties.getCustomJavaHomePath() + L")");
-            return keep(configured);
+                 m_criteria.customJavaHomePath + L")");
+            return configured;
         }
 
         std::vector<JVMCandidate> candidates;
@@ -84,7 +62,7 @@ JVMCandidate* JVMSelector::getMostAppropriateJvm() {
             note(L"No acceptable JVM was found");
             throw LauncherError(L"No acceptable JVMs were found.");
         }
-        return keep(*best);
+        return *best;
     });
 }
 
@@ -100,7 +78,7 @@ const JVMCandidate* JVMSelector::chooseAmong(std::vector<JVMCandidate>& candidat
     while (!candidates.empty()) {
         std::size_t bestIndex = 0;
         for (std::size_t i = 1; i < candidates.size(); ++i)
-            if (candidates[i].getComparableVersion() > candidates[bestIndex].getComparableVersion()) bestIndex = i;
+            if (candidates[i].orderingKey() > candidates[bestIndex].orderingKey()) bestIndex = i;
         std::vector<JVMCandidate> leader(1, candidates[bestIndex]);
         removeUnloadableJvms(leader);
         if (!leader.empty()) {
@@ -110,12 +88,12 @@ const JVMCandidate* JVMSelector::chooseAmong(std::vector<JVMCandidate>& candidat
         candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(bestIndex));
     }
     if (!best) return nullptr;
-    note(L"Chosen: " + best->getJvmPath() + L" (" + describe(*best) + L", key " + best->getComparableVersion() +
+    note(L"Chosen: " + best->getJvmPath() + L" (" + describe(*best) + L", key " + best->orderingKey() +
          L", the greatest key)");
     for (const JVMCandidate& candidate : candidates) {
         if (&candidate == best) continue;
-        const bool equal = candidate.getComparableVersion() == best->getComparableVersion();
-        note(L"Not chosen: " + candidate.getJvmPath() + L" (key " + candidate.getComparableVersion() +
+        const bool equal = candidate.orderingKey() == best->orderingKey();
+        note(L"Not chosen: " + candidate.getJvmPath() + L" (key " + candidate.orderingKey() +
              (equal ? L", equal to the chosen key but found later)" : L", smaller than the chosen key)"));
     }
     return best;
@@ -123,7 +101,7 @@ const JVMCandidate* JVMSelector::chooseAmong(std::vector<JVMCandidate>& candidat
 
 bool JVMSelector::getJvmFromCustomJvmPath(JVMCandidate& result) {
     return guarded(L"Error while getting the JVM from the custom jvm path setting.", Messages::Shown, [&] {
-        const std::wstring& path = m_properties.getCustomJvmPath();
+        const std::wstring& path = m_criteria.customJvmPath;
         if (path.empty()) return false;
         if (!platform::pathExists(path)) throw LauncherError(L"This JVM file could not be found: " + path);
         result = JVMCandidate();
@@ -134,9 +112,9 @@ bool JVMSelector::getJvmFromCustomJvmPath(JVMCandidate& result) {
 
 bool JVMSelector::getJvmFromCustomJavaHome(JVMCandidate& result) {
     return guarded(L"Error while getting the JVM from the custom Java path setting.", Messages::Shown, [&] {
-        const std::wstring& home = m_properties.getCustomJavaHomePath();
+        const std::wstring& home = m_criteria.customJavaHomePath;
         if (home.empty()) return false;
-        const std::wstring& setting = m_properties.getCustomBinJvmDir();
+        const std::wstring& setting = m_criteria.customBinJvmDir;
         if (setting == settings::kRequireServer) {
             if (getJvmFromJavaHomeAndType(home, settings::kServer, result)) return true;
             throw LauncherError(L"The server JVM could not be found for Java home: " + home);
@@ -156,7 +134,7 @@ bool JVMSelector::getJvmFromCustomJavaHome(JVMCandidate& result) {
 
 bool JVMSelector::getJvmFromJavaHomeAndType(const std::wstring& home, const std::wstring& type, JVMCandidate& result) {
     return guarded(L"Error while getting the JVM from the Java home path and JVM type.", Messages::NotShown, [&] {
-        for (const jvmlayout::HomeLayout& layout : jvmlayout::homeLayouts()) {
+        for (const platform::JavaHomeLayout& layout : platform::javaInstallationLayout().configuredHomeLayouts) {
             const std::wstring path = jvmlayout::jvmLibraryIn(home + layout.libraryFolder, type);
             if (platform::pathExists(path)) {
                 result = JVMCandidate();
@@ -260,26 +238,26 @@ void JVMSelector::removeUnloadableJvms(std::vector<JVMCandidate>& candidates) {
 
 void JVMSelector::determineVersions(std::vector<JVMCandidate>& candidates) {
     guarded(L"Error while determining versions of the JVMs.", Messages::NotShown, [&] {
-        const std::wstring& bundle = m_properties.getJavaBundle();
-        const std::wstring& jvmDir = m_properties.getCustomBinJvmDir();
+        const std::wstring& bundle = m_criteria.javaBundle;
+        const std::wstring& jvmDir = m_criteria.customBinJvmDir;
         bool bundleFirst;
         if (bundle.empty()) bundleFirst = jvmDir.empty();
-        else if (m_properties.isJavaBundleRequired()) bundleFirst = true;
-        else if (m_properties.isJavaBundlePreferred()) bundleFirst = !m_properties.isBinJvmDirRequired();
+        else if (m_criteria.isJavaBundleRequired()) bundleFirst = true;
+        else if (m_criteria.isJavaBundlePreferred()) bundleFirst = !m_criteria.isBinJvmDirRequired();
         else bundleFirst = false;
 
         for (JVMCandidate& candidate : candidates) {
-            if (!m_properties.isWithinMinJavaVersion(candidate.getVersion())) {
+            if (!m_criteria.isWithinMinJavaVersion(candidate.getVersion())) {
                 candidate.setAcceptable(false);
                 note(L"Left out " + candidate.getJvmPath() + L": version " + candidate.getVersion() +
-                     L" is below the minimum " + m_properties.getMinJavaVersion());
-            } else if (!m_properties.isWithinMaxJavaVersion(candidate.getVersion())) {
+                     L" is below the minimum " + m_criteria.minJavaVersion);
+            } else if (!m_criteria.isWithinMaxJavaVersion(candidate.getVersion())) {
                 candidate.setAcceptable(false);
                 note(L"Left out " + candidate.getJvmPath() + L": version " + candidate.getVersion() +
-                     L" is above the maximum " + m_properties.getMaxJavaVersion());
+                     L" is above the maximum " + m_criteria.maxJavaVersion);
             }
             const bool withinBounds = candidate.isAcceptable();
-            candidate.setComparableVersion(getComparableVersion(candidate.getVersion()));
+            candidate.setOrderingKey(getComparableVersion(candidate.getVersion()));
             if (bundleFirst) {
                 candidate.adjustComparableVersionForBundle(bundle);
                 candidate.adjustComparableVersionForJvmDir(jvmDir);

@@ -3,21 +3,20 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "jvm/JVMCandidate.h"
+#include "jvm/SelectionCriteria.h"
 
 namespace tovik {
 
-class Properties;
-
 class JVMSelector {
 public:
-    explicit JVMSelector(const Properties& properties) : m_properties(properties) {}
+    explicit JVMSelector(SelectionCriteria criteria) : m_criteria(std::move(criteria)) {}
 
-    // The chosen JVM; it lives until the process ends. Reports and ends the
-    // process when none can be chosen.
-    JVMCandidate* getMostAppropriateJvm();
+    // The chosen JVM. Reports and ends the process when none can be chosen.
+    JVMCandidate getMostAppropriateJvm();
 
     // Each gives false when it finds no candidate.
     bool getJvmFromCustomJvmPath(JVMCandidate& result);
@@ -40,17 +39,20 @@ public:
     // /usr/lib/jvm on Linux, none on Windows. Tests may change the list.
     static std::vector<std::wstring>& installationFolders();
 
-    // What the last selection did, one line per step: the candidates found,
-    // why each left-out one was left out, which one won and why the others
-    // did not. For the debug log.
-    static const std::vector<std::wstring>& selectionLog();
+    // What the selection did, one line per step: the candidates found, why
+    // each left-out one was left out, which one won and why the others did
+    // not. For the debug log.
+    const std::vector<std::wstring>& selectionLog() const { return m_log; }
 
 private:
     // Runs the steps from separation to removal and returns the most wanted
     // remaining candidate, or null when none remains.
     const JVMCandidate* chooseAmong(std::vector<JVMCandidate>& candidates);
+    void note(const std::wstring& line);
+    void noteFound(const std::vector<JVMCandidate>& candidates, std::size_t from, const std::wstring& where);
 
-    const Properties& m_properties;
+    SelectionCriteria m_criteria;
+    std::vector<std::wstring> m_log;
 };
 
 }  // namespace tovik

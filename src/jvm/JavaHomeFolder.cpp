@@ -3,26 +3,15 @@
 #include <algorithm>
 #include <set>
 
+#include "base/PathText.h"
+#include "jvm/ComparableVersion.h"
 #include "platform/platform.h"
 
 namespace tovik {
 namespace {
 
-#ifdef _WIN32
-constexpr const wchar_t* kCompiler = L"bin\\javac.exe";
-#else
-constexpr const wchar_t* kCompiler = L"bin/javac";
-#endif
-
 // A release file is small; anything longer is not one.
 constexpr std::size_t kMaxReleaseBytes = 1 << 20;
-// Longer version texts are cut by the ordering key anyway.
-constexpr std::size_t kMaxVersionLength = 99;
-
-std::wstring withSeparator(const std::wstring& folder) {
-    if (!folder.empty() && folder.back() == platform::kDirSeparator) return folder;
-    return folder + platform::kDirSeparator;
-}
 
 }  // namespace
 
@@ -44,7 +33,8 @@ std::wstring JavaHomeFolder::releaseVersion(const std::string& releaseText) {
             if (static_cast<unsigned char>(c) < 0x21 || static_cast<unsigned char>(c) > 0x7E) return std::wstring();
             version += static_cast<wchar_t>(c);
         }
-        return version.substr(0, kMaxVersionLength);
+        // Longer version texts are cut by the ordering key anyway.
+        return version.substr(0, kMaxVersionTextLength);
     }
     return std::wstring();
 }
@@ -65,7 +55,7 @@ bool JavaHomeFolder::describe(const std::wstring& home, JVMCandidate& candidate,
     candidate = JVMCandidate();
     candidate.setJavaHomePath(home);
     candidate.setVersion(version);
-    candidate.setJavaBundle(platform::pathExists(withSeparator(home) + kCompiler) ? L"sdk" : L"jre");
+    candidate.setJavaBundle(platform::pathExists(withSeparator(home) + platform::javaInstallationLayout().compiler) ? L"sdk" : L"jre");
     candidate.setSearchAllLayouts(true);
     return true;
 }

@@ -36,7 +36,4 @@ struct RegistrySource {
 // Every source, in reading order.
 const std::vector<RegistrySource>& registrySources();
 
-// How many rows at the start of registrySources() are the four original keys.
-inline constexpr std::size_t kOriginalRegistrySources = 4;
-
 }  // namespace tovik

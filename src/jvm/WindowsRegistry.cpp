@@ -1,18 +1,13 @@
 #include "jvm/WindowsRegistry.h"
 
+#include "base/TextReaders.h"
 #include "platform/DecimalText.h"
 #include "platform/platform.h"
-#include "startup/Guard.h"
+#include "base/Guard.h"
 
 namespace tovik {
 namespace {
 constexpr const wchar_t* kRegistryError = L"Error getting JVM paths from registry.";
-
-bool startsWith(const std::wstring& text, const std::wstring& start) { return text.compare(0, start.size(), start) == 0; }
-
-bool endsWith(const std::wstring& text, const std::wstring& end) {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
 
 // The version part of a vendor's subkey name ("zulu-17-jre" → "17"), or empty
 // when the name has not the row's shape.
@@ -28,18 +23,6 @@ std::wstring versionInName(const RegistrySource& source, const std::wstring& nam
 }
 
 }  // namespace
-
-void WindowsRegistry::collectSdkJvms(std::vector<JVMCandidate>& candidates, const std::wstring& keyPath) {
-    guarded(kRegistryError, Messages::Shown, [&] {
-        collect(candidates, {keyPath.c_str(), L"sdk", nullptr, nullptr, L"", L"JavaHome", false, false});
-    });
-}
-
-void WindowsRegistry::collectJreJvms(std::vector<JVMCandidate>& candidates, const std::wstring& keyPath) {
-    guarded(kRegistryError, Messages::Shown, [&] {
-        collect(candidates, {keyPath.c_str(), L"jre", nullptr, nullptr, L"", L"JavaHome", false, false});
-    });
-}
 
 void WindowsRegistry::collectJvms(std::vector<JVMCandidate>& candidates, const RegistrySource& source) {
     guarded(kRegistryError, Messages::Shown, [&] { collect(candidates, source); });

@@ -1,5 +1,6 @@
 // Reads the registry's records of installed Java runtimes and development kits
-// (read only, under HKEY_LOCAL_MACHINE).
+// (read only, under HKEY_LOCAL_MACHINE), through platform::registry(): every
+// build has one, and the Linux build's is empty.
 #pragma once
 
 #include <string>
@@ -14,10 +15,6 @@ class WindowsRegistry {
 public:
     virtual ~WindowsRegistry() = default;
 
-    // One candidate, with the bundle "sdk" or "jre", per subkey of `keyPath` that
-    // has a non-empty "JavaHome" value, appended in enumeration order.
-    void collectSdkJvms(std::vector<JVMCandidate>& candidates, const std::wstring& keyPath);
-    void collectJreJvms(std::vector<JVMCandidate>& candidates, const std::wstring& keyPath);
     // One candidate per installation that `source` records, appended in
     // enumeration order.
     void collectJvms(std::vector<JVMCandidate>& candidates, const RegistrySource& source);

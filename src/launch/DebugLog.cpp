@@ -5,12 +5,6 @@
 namespace tovik {
 namespace {
 
-#ifdef _WIN32
-constexpr const char* kLineBreak = "\r\n";
-#else
-constexpr const char* kLineBreak = "\n";
-#endif
-
 bool isHighSurrogate(wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool isLowSurrogate(wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
@@ -24,7 +18,7 @@ std::string debugLineBytes(const std::wstring& text) {
         if (c == L'\n') {
             // A text-mode file: every line feed, also one inside a value, is
             // written as the platform's line break.
-            bytes += kLineBreak;
+            bytes += platform::kLineBreak;
             continue;
         }
         if (static_cast<unsigned long>(c) <= 0xFF) {
@@ -36,7 +30,7 @@ std::string debugLineBytes(const std::wstring& text) {
         if (isHighSurrogate(c) && i + 1 < text.size() && isLowSurrogate(text[i + 1])) ++i;
         bytes += '?';
     }
-    bytes += kLineBreak;
+    bytes += platform::kLineBreak;
     return bytes;
 }
 

@@ -4,12 +4,12 @@
 
 #include "config/Properties.h"
 #include "jvm/JVMCandidate.h"
-#include "jvm/JVMSelector.h"
 #include "launch/DebugLog.h"
 #include "launch/JavaRuntimeFiles.h"
 #include "launch/JvmInitArgs.h"
 #include "platform/platform.h"
-#include "startup/Guard.h"
+#include "base/Guard.h"
+#include "base/LauncherError.h"
 
 namespace tovik {
 namespace {
@@ -36,11 +36,18 @@ std::wstring bitsOf(const std::wstring& machine) {
 
 }  // namespace
 
-JVMLauncher* JVMLauncher::s_instance = nullptr;
+std::atomic<JVMLauncher*> JVMLauncher::s_instance{nullptr};
 
-JVMLauncher::JVMLauncher(Properties* properties) : m_properties(properties) { s_instance = this; }
+JVMLauncher::JVMLauncher(Properties* properties, std::vector<std::wstring> choiceLog)
+    : m_properties(properties), m_choiceLog(std::move(choiceLog)), m_mainClassForJni(properties->getMainClassForJni()) {
+    s_instance = this;
+}
 
-JVMLauncher::~JVMLauncher() = default;
+JVMLauncher::~JVMLauncher() {
+    m_consoleHandler.reset();
+    JVMLauncher* self = this;
+    s_instance.compare_exchange_strong(self, nullptr);
+}
 
 void JVMLauncher::launch() {
     guarded(L"Error while launching program with JVM.", Messages::Shown, [&] {
@@ -61,7 +68,7 @@ void JVMLauncher::launch() {
         m_properties->addHeapSizeOptions();
         jni::JNIEnv* env = createJavaVM(createFunction);
 
-        const std::wstring& mainClass = m_properties->getMainClassForJni();
+        const std::wstring& mainClass = m_mainClassForJni;
         std::string narrowClass;
         const bool converted = platform::toNarrow(mainClass, narrowClass);
         jni::jclass clazz = converted ? env->functions->FindClass(env, narrowClass.c_str()) : nullptr;
@@ -76,18 +83,19 @@ void JVMLauncher::launch() {
 
         jni::jobjectArray arguments = newArgumentArray(env, mainClass);
 
-        if (m_properties->isTrapConsoleCtrl() && !platform::addConsoleHandler(&JVMLauncher::consoleCtrlHandler))
+        if (m_properties->isTrapConsoleCtrl() && !m_consoleHandler.emplace(&JVMLauncher::consoleCtrlHandler).installed())
             throw LauncherError(L"Unable to catch console ctrl events.");
         if (placeholder) placeholder->destroy();
 
         env->functions->CallStaticVoidMethod(env, clazz, mainMethod, arguments);
+        // "occured": the message as users and their scripts know it.
         if (exceptionPending(env))
             describeAndThrow(env, L"Error occured while calling main method in Java class " + mainClass);
 
         // Returns when the program's last non-daemon thread has ended.
         m_javaVM->functions->DestroyJavaVM(m_javaVM);
         m_jvmLibrary.reset();
-        platform::removeConsoleHandler(&JVMLauncher::consoleCtrlHandler);
+        m_consoleHandler.reset();
     });
 }
 
@@ -102,7 +110,7 @@ void JVMLauncher::writeDebugLog(const JVMCandidate& jvm) {
     writeDebugLine(file, L"The chosen JVM: " + jvm.toString());
     writeDebugLine(file, L"The properties chosen: " + m_properties->toString());
     // How the choice was made: what was found, what was left out and why.
-    for (const std::wstring& line : JVMSelector::selectionLog()) writeDebugLine(file, L"JVM choice: " + line);
+    for (const std::wstring& line : m_choiceLog) writeDebugLine(file, L"JVM choice: " + line);
 }
 
 void JVMLauncher::loadJavaHomeLibraries(const JVMCandidate& jvm) {
@@ -116,10 +124,11 @@ void JVMLauncher::loadJavaHomeLibraries(const JVMCandidate& jvm) {
 
     // The JVM library of newer Java versions, and its splash-screen library,
     // need the C run-time that the Java home's bin folder holds.
-    platform::addLibrarySearchDirectory(javaHome + javaruntime::kBinFolder);
+    const platform::JavaInstallationLayout& layout = platform::javaInstallationLayout();
+    platform::addLibrarySearchDirectory(javaHome + layout.companionFolder);
 
     std::wstring ignored;
-    for (const wchar_t* name : javaruntime::runtimeLibraries()) {
+    for (const wchar_t* name : layout.cRuntimeLibraries) {
         if (std::unique_ptr<platform::Library> runtime = platform::Library::load(javaHome + name, ignored)) {
             runtime->release();
             break;
@@ -128,7 +137,7 @@ void JVMLauncher::loadJavaHomeLibraries(const JVMCandidate& jvm) {
 
     const std::wstring& splashFile = m_properties->getSplashFile();
     if (splashFile.empty()) return;
-    std::unique_ptr<platform::Library> splash = platform::Library::load(javaHome + javaruntime::kSplashLibrary, ignored);
+    std::unique_ptr<platform::Library> splash = platform::Library::load(javaHome + layout.splashLibrary, ignored);
     if (!splash) return;
     auto init = reinterpret_cast<SplashInitFunction>(splash->symbol("SplashInit"));
     auto loadFile = reinterpret_cast<SplashLoadFileFunction>(splash->symbol("SplashLoadFile"));
@@ -160,7 +169,7 @@ jni::CreateJavaVMFunction JVMLauncher::loadJvmLibrary(const std::wstring& jvmPat
 
 jni::JNIEnv* JVMLauncher::createJavaVM(jni::CreateJavaVMFunction createFunction) {
     jni::JavaVMInitArgs args{};
-    buildJvmInitArgs(*m_properties, args);
+    buildJvmInitArgs(*m_properties, args, m_options);
     jni::JavaVM* vm = nullptr;
     jni::JNIEnv* env = nullptr;
     if (createFunction(&vm, reinterpret_cast<void**>(&env), &args) < 0 || !vm || !env)
@@ -189,19 +198,20 @@ jni::jobjectArray JVMLauncher::newArgumentArray(jni::JNIEnv* env, const std::wst
     return array;
 }
 
-int JVMLauncher::consoleCtrlHandler(unsigned long eventCode) {
-    switch (eventCode) {
-        case 0:  // Ctrl+C
-        case 1:  // Ctrl+Break
-        case 2:  // close
-        case 6:  // shutdown
-            if (s_instance) s_instance->callInitiateExit();
-            return 1;
-        case 5:  // logoff: a service outlives it; nothing to do
-            return 1;
-        default:
-            return 0;
+bool JVMLauncher::consoleCtrlHandler(platform::ConsoleEvent event) {
+    switch (event) {
+        case platform::ConsoleEvent::Interrupt:
+        case platform::ConsoleEvent::Break:
+        case platform::ConsoleEvent::Close:
+        case platform::ConsoleEvent::Shutdown:
+            if (JVMLauncher* launcher = s_instance) launcher->callInitiateExit();
+            return true;
+        case platform::ConsoleEvent::Logoff:  // a service outlives it; nothing to do
+            return true;
+        case platform::ConsoleEvent::Other:
+            break;
     }
+    return false;
 }
 
 void JVMLauncher::callInitiateExit() {
@@ -210,7 +220,7 @@ void JVMLauncher::callInitiateExit() {
     jni::JNIEnv* env = nullptr;
     if (vm->functions->AttachCurrentThread(vm, reinterpret_cast<void**>(&env), nullptr) < 0 || !env) return;
     std::string narrowClass;
-    jni::jclass clazz = platform::toNarrow(m_properties->getMainClassForJni(), narrowClass)
+    jni::jclass clazz = platform::toNarrow(m_mainClassForJni, narrowClass)
                             ? env->functions->FindClass(env, narrowClass.c_str())
                             : nullptr;
     jni::jmethodID method = clazz ? env->functions->GetStaticMethodID(env, clazz, "initiateExit", "(I)V") : nullptr;

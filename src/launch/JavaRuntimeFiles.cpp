@@ -1,6 +1,6 @@
 #include "launch/JavaRuntimeFiles.h"
 
-#include "config/TextReaders.h"
+#include "base/TextReaders.h"
 #include "platform/platform.h"
 
 namespace tovik::javaruntime {
@@ -30,8 +30,8 @@ std::wstring homeOfJvmLibrary(const std::wstring& jvmPath) {
     splitLast(path, type);
     const std::wstring binFolder = path;
     splitLast(path, bin);
-    // kBinFolder is the folder's name behind one separator.
-    const std::wstring binName = kBinFolder + 1;
+    // The companion folder is the folder's name behind one separator.
+    const std::wstring binName = platform::javaInstallationLayout().companionFolder + 1;
     if (library.empty() || type.empty() || (platform::kPathsIgnoreCase ? toLowerAscii(bin) : bin) != binName)
         return std::wstring();
     if (!path.empty()) return path;

@@ -1,32 +1,16 @@
 #include "launch/JvmInitArgs.h"
 
-#include <deque>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "config/Properties.h"
 #include "platform/platform.h"
-#include "startup/Guard.h"
+#include "base/Guard.h"
+#include "base/LauncherError.h"
 
 namespace tovik {
-namespace {
 
-// The option array and its narrow texts: kept for the rest of the process, as
-// the JVM may read them at any time.
-struct OptionStorage {
-    std::vector<std::string> texts;
-    std::vector<jni::JavaVMOption> options;
-};
-
-OptionStorage& newStorage() {
-    static std::deque<OptionStorage> storages;
-    return storages.emplace_back();
-}
-
-}  // namespace
-
-void buildJvmInitArgs(Properties& properties, jni::JavaVMInitArgs& args) {
+void buildJvmInitArgs(Properties& properties, jni::JavaVMInitArgs& args, JvmOptionStorage& storage) {
     guarded(L"Error while setting up JVM init arguments.", Messages::Shown, [&] {
         args.version = jni::JNI_VERSION_1_2;
         args.nOptions = 0;
@@ -52,14 +36,13 @@ void buildJvmInitArgs(Properties& properties, jni::JavaVMInitArgs& args) {
         if (!classPathSeen && !jars.empty()) list.push_back(L"-Djava.class.path=" + jars);
         if (!libraryPathSeen && !libraryPath.empty()) list.push_back(L"-Djava.library.path=" + libraryPath);
 
-        OptionStorage& storage = newStorage();
-        storage.texts.resize(list.size());
-        storage.options.resize(list.size());
+        storage.texts.assign(list.size(), std::string());
+        storage.options.assign(list.size(), jni::JavaVMOption{});
         for (std::size_t i = 0; i < list.size(); ++i) {
             // An option the JVM cannot be given as text is not passed on as a
             // null pointer, which the JVM would read without a test.
             if (!platform::toNarrow(list[i], storage.texts[i]))
-                throw std::runtime_error("option cannot be converted to narrow text");
+                throw LauncherError(L"This JVM option cannot be given to the JVM as text: " + list[i]);
             storage.options[i].optionString = &storage.texts[i][0];
             storage.options[i].extraInfo = nullptr;
         }

@@ -2,16 +2,27 @@
 // JNI_CreateJavaVM, with the found jars and library folders merged in.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "launch/JniTypes.h"
 
 namespace tovik {
 
 class Properties;
 
-// Fills `args` (JNI 1.2, unknown options refused). The record's option list is
-// changed in place: class path and library path options are extended with the
-// found jars and folders, or added at the end when the file set none. The
-// option texts live until the process ends.
-void buildJvmInitArgs(Properties& properties, jni::JavaVMInitArgs& args);
+// The option array and its narrow texts, which the JVM may read for as long as
+// it runs: the launch keeps them until the JVM is gone.
+class JvmOptionStorage {
+public:
+    std::vector<std::string> texts;
+    std::vector<jni::JavaVMOption> options;
+};
+
+// Fills `args` (JNI 1.2, unknown options refused), whose option texts live in
+// `storage`. The record's option list is changed in place: class path and
+// library path options are extended with the found jars and folders, or added
+// at the end when the file set none.
+void buildJvmInitArgs(Properties& properties, jni::JavaVMInitArgs& args, JvmOptionStorage& storage);
 
 }  // namespace tovik

@@ -14,10 +14,13 @@ inline constexpr wchar_t kDirSeparator = L'\\';
 inline constexpr wchar_t kPathListSeparator = L';';
 // File names compare without regard to letter case.
 inline constexpr bool kPathsIgnoreCase = true;
+// How a text file ends its lines.
+inline constexpr const char* kLineBreak = "\r\n";
 #else
 inline constexpr wchar_t kDirSeparator = L'/';
 inline constexpr wchar_t kPathListSeparator = L':';
 inline constexpr bool kPathsIgnoreCase = false;
+inline constexpr const char* kLineBreak = "\n";
 #endif
 
 // ---- process ---------------------------------------------------------------
@@ -119,7 +122,8 @@ class ErrorSink {
 public:
     virtual ~ErrorSink();
     // Shows one warning (a message box on Windows, one line on standard error
-    // elsewhere) and ends the process with exit code 1.
+    // elsewhere) and ends the process with exit code 1. Only the first caller
+    // shows anything; another thread that fails meanwhile waits for the end.
     [[noreturn]] virtual void showAndExit(const std::wstring& caption, const std::wstring& text);
 };
 ErrorSink& errorSink();
@@ -181,12 +185,64 @@ std::wstring libraryMachine(const std::wstring& path);
 // The machine type this launcher was built for.
 std::wstring ownMachine();
 
+// ---- Java installations ----------------------------------------------------
+
+// Where a Java installation keeps its files on this system. Texts that are
+// added to a Java home begin with a separator.
+struct JavaHomeLayout {
+    const wchar_t* libraryFolder;  // from the home to the folder that holds the JVM type folders
+    const wchar_t* homeSuffix;     // what the Java home of such a JVM adds to the given home
+};
+
+struct JavaInstallationLayout {
+    // The JVM library's file name in its type folder (client, server).
+    const wchar_t* jvmLibraryName;
+    // A configured Java home: the places of the type folders, in the order tried.
+    std::vector<JavaHomeLayout> configuredHomeLayouts;
+    // The type folders' place in a runtime and in a development kit of the
+    // original layout (the kit's runtime in its jre folder).
+    const wchar_t* runtimeLibraryFolder;
+    const wchar_t* kitLibraryFolder;
+    // Installations of any age: the places that may hold the type folders, in
+    // the order they are tried.
+    std::vector<const wchar_t*> runtimeLibraryFolderChoices;
+    std::vector<const wchar_t*> kitLibraryFolderChoices;
+    // The folder of the libraries that the JVM library loads beside itself
+    // (its C run-time on Windows); the launcher lets the system search it.
+    const wchar_t* companionFolder;
+    // C run-time libraries preloaded from the home; the first that loads stays.
+    std::vector<const wchar_t*> cRuntimeLibraries;
+    const wchar_t* splashLibrary;
+    // A development kit has a Java compiler (this path inside the home); a
+    // runtime has not.
+    const wchar_t* compiler;
+    // Folders whose subfolders are Java homes, searched after the registry.
+    std::vector<std::wstring> installationFolders;
+};
+const JavaInstallationLayout& javaInstallationLayout();
+
 // ---- console control -------------------------------------------------------
 
-// Console control events, by their Windows codes. On other systems SIGINT
-// arrives as 0 and SIGTERM as 2 (the close event), on a thread of their own.
-using ConsoleHandler = int (*)(unsigned long eventCode);
-bool addConsoleHandler(ConsoleHandler handler);
-void removeConsoleHandler(ConsoleHandler handler);
+// The console control events of the process. On Linux SIGINT arrives as
+// Interrupt and SIGTERM as Close.
+enum class ConsoleEvent { Interrupt, Break, Close, Logoff, Shutdown, Other };
+
+// Handles one event on a thread of the system's; true when it was handled.
+using ConsoleHandler = bool (*)(ConsoleEvent event);
+
+// Passes the process's console control events to a handler for as long as it
+// lives. One at a time.
+class ConsoleHandlerScope {
+public:
+    explicit ConsoleHandlerScope(ConsoleHandler handler);
+    ~ConsoleHandlerScope();
+    ConsoleHandlerScope(const ConsoleHandlerScope&) = delete;
+    ConsoleHandlerScope& operator=(const ConsoleHandlerScope&) = delete;
+    // False when the system refused the handler.
+    bool installed() const { return m_installed; }
+
+private:
+    bool m_installed = false;
+};
 
 }  // namespace tovik::platform

@@ -1,11 +1,11 @@
 #include "startup/Startup.h"
 
-#include <deque>
-
 #include "config/Properties.h"
 #include "launch/JVMLauncher.h"
 #include "platform/platform.h"
-#include "startup/Guard.h"
+#include "base/Guard.h"
+#include "base/LauncherError.h"
+#include "startup/LaunchSession.h"
 
 namespace tovik {
 namespace {
@@ -32,35 +32,32 @@ std::vector<std::wstring> buildArgumentVector(const std::wstring& commandTail) {
 
 int run(const std::vector<std::wstring>& argv) {
     return guarded(nullptr, Messages::Shown, [&] {
-        Properties* properties = createProperties(argv);
-        Properties copy(*properties);
-        launchWithProperties(copy);
+        LaunchSession session;
+        createProperties(session, argv);
+        launchWithProperties(session);
         return 0;
     });
 }
 
-Properties* createProperties(const std::vector<std::wstring>& argv) {
-    return guarded(nullptr, Messages::Shown, [&] {
-        // Lives until the process ends: the launch and the chosen JVM refer to it.
-        static std::deque<Properties> records;
-        records.emplace_back();
-        Properties& properties = records.back();
+void createProperties(LaunchSession& session, const std::vector<std::wstring>& argv) {
+    guarded(nullptr, Messages::Shown, [&] {
+        Properties& properties = session.properties();
         properties.setFullPathAndNameOfExe(platform::executablePath());
         properties.setCallerDir(callerDirectory());
         platform::changeDirectory(properties.getSelfHomePath());
         const std::size_t tokens = argv.empty() ? 0 : argv.size() - 1;
         properties.setCommandLineArgumentCount(static_cast<std::int32_t>(tokens));
         for (std::size_t i = 1; i < argv.size(); ++i) properties.setCommandLineArgument(argv[i], i - 1);
-        properties.load();
-        return &properties;
+        properties.load([&session](Properties& record) { return session.chooseJvm(record); });
     });
 }
 
-void launchWithProperties(Properties& properties) {
+void launchWithProperties(LaunchSession& session) {
     guarded(nullptr, Messages::Shown, [&] {
+        Properties& properties = session.properties();
         if (!properties.getServiceName().empty())
             throw LauncherError(L"Use the TovikConsole32.exe or TovikConsole64.exe for Windows services.");
-        JVMLauncher launcher(&properties);
+        JVMLauncher launcher(&properties, session.choiceLog());
         launcher.launch();
     });
 }

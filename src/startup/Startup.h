@@ -7,16 +7,17 @@
 
 namespace tovik {
 
-class Properties;
+class LaunchSession;
 
 // The argument vector from the command-line tail that the system passes to the
 // program's entry: element 0 is the executable's full path, then the tokens.
 std::vector<std::wstring> buildArgumentVector(const std::wstring& commandTail);
 // Runs one launch; returns 0 after a normal end. Failures end the process.
 int run(const std::vector<std::wstring>& argv);
-// A new record filled from the start-up facts and the ".lap" file; it lives
-// until the process ends.
-Properties* createProperties(const std::vector<std::wstring>& argv);
-void launchWithProperties(Properties& properties);
+// Fills the session's record from the start-up facts and the ".lap" file, and
+// chooses the JVM.
+void createProperties(LaunchSession& session, const std::vector<std::wstring>& argv);
+// Launches the session's record on its chosen JVM.
+void launchWithProperties(LaunchSession& session);
 
 }  // namespace tovik

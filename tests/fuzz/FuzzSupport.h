@@ -4,17 +4,31 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <string>
 
 #include "platform/platform.h"
 #include "platform/posix/Utf8.h"
-#include "startup/ErrorReporter.h"
-#include "startup/LauncherError.h"
+#include "base/ErrorReporter.h"
+#include "base/LauncherError.h"
+
+namespace tovik {
+
+// What the fuzzers' error sink throws instead of ending the process. Every
+// guard lets it pass (a failure has been reported); once caught for good, the
+// next failure may be reported again.
+struct ProcessExit {
+    int code;
+    ~ProcessExit() {
+        if (std::uncaught_exceptions() == 0) clearFailureReported();
+    }
+};
+
+}  // namespace tovik
 
 namespace tovik::fuzz {
 
-// A reported failure throws ProcessExit, which passes every guard, instead of
-// ending the fuzzer.
+// A reported failure throws ProcessExit instead of ending the fuzzer.
 class ThrowingErrorSink : public platform::ErrorSink {
 public:
     ThrowingErrorSink() { platform::setErrorSink(this); }

@@ -6,7 +6,7 @@
 #include "FuzzSupport.h"
 #include "config/Properties.h"
 #include "config/PropertyValueVariables.h"
-#include "config/TextReaders.h"
+#include "base/TextReaders.h"
 #include "jvm/JVMCandidate.h"
 
 using namespace tovik;

@@ -78,10 +78,10 @@ TEST(ComparableVersion, BundleSuffixTable) {
     for (const Case& c : cases) {
         JVMCandidate candidate;
         candidate.setJavaBundle(c.bundle);
-        candidate.setComparableVersion(L"001.006.000.031.");
+        candidate.setOrderingKey(L"001.006.000.031.");
         candidate.adjustComparableVersionForBundle(c.setting);
         const std::string label(c.setting.begin(), c.setting.end());
-        EXPECT_EQ(candidate.getComparableVersion(), L"001.006.000.031." + c.suffix) << label;
+        EXPECT_EQ(candidate.orderingKey(), L"001.006.000.031." + c.suffix) << label;
         EXPECT_EQ(candidate.isAcceptable(), c.acceptable) << label;
     }
 }
@@ -99,7 +99,7 @@ TEST(ComparableVersion, JvmTypeSuffixTable) {
         candidate.setBinJvmDir(c.type);
         candidate.adjustComparableVersionForJvmDir(c.setting);
         const std::string label(c.setting.begin(), c.setting.end());
-        EXPECT_EQ(candidate.getComparableVersion(), c.suffix) << label;
+        EXPECT_EQ(candidate.orderingKey(), c.suffix) << label;
         EXPECT_EQ(candidate.isAcceptable(), c.acceptable) << label;
     }
 }
@@ -111,7 +111,7 @@ TEST(ComparableVersion, AnAdjustmentNeverMakesACandidateAcceptableAgain) {
     candidate.adjustComparableVersionForBundle(L"require_jre");
     candidate.adjustComparableVersionForJvmDir(L"require_client");
     EXPECT_FALSE(candidate.isAcceptable());
-    EXPECT_EQ(candidate.getComparableVersion(), L"B0.D3.");
+    EXPECT_EQ(candidate.orderingKey(), L"B0.D3.");
 }
 
 TEST(ComparableVersion, SettingsOutsideTheTablesAndMissingFieldsFail) {

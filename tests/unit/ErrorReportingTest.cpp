@@ -7,7 +7,8 @@
 #include "config/Properties.h"
 #include "config/PropertiesFile.h"
 #include "jvm/JVMCandidate.h"
-#include "startup/Guard.h"
+#include "base/Guard.h"
+#include "base/LauncherError.h"
 
 namespace tovik {
 namespace {

@@ -166,13 +166,13 @@ TEST(JVMLauncher, AJvmGivenByItsPathTakesTheLibrariesOfItsInstallation) {
 #endif
     std::wstring jvmName;
     for (const char* p = TOVIK_FIXTURE_JVM; *p; ++p) jvmName += static_cast<wchar_t>(*p);
-    const std::wstring bin = std::wstring(javaruntime::kBinFolder + 1);
+    const std::wstring bin = std::wstring(platform::javaInstallationLayout().companionFolder + 1);
     // The library inside an installation, and one in a folder of its own.
     for (const std::wstring& jvmPlace : {L"jdk/" + bin + L"/server/" + jvmName, L"custom/" + jvmName}) {
         SCOPED_TRACE(std::string(jvmPlace.begin(), jvmPlace.end()));
         FakeJvmLaunch fake;
         copyFixture(fake.dir(), TOVIK_FIXTURE_JVM, jvmPlace);
-        std::wstring splashPlace = L"jdk" + std::wstring(javaruntime::kSplashLibrary);
+        std::wstring splashPlace = L"jdk" + std::wstring(platform::javaInstallationLayout().splashLibrary);
         std::replace(splashPlace.begin(), splashPlace.end(), L'\\', L'/');
         copyFixture(fake.dir(), splash, splashPlace);
 #ifdef _WIN32
@@ -337,17 +337,18 @@ TEST(JVMLauncher, ConsoleEventsCallInitiateExitOnTheHandlersThread) {
     FakeJvmLaunch fake;
     const std::wstring release = L"release";
     test::ScopedEnvironment wait(L"TOVIK_TESTJVM_MAIN", L"wait:" + fake.dir().file(release));
+    using Event = platform::ConsoleEvent;
     struct Case {
-        unsigned long event;
-        int result;
+        Event event;
+        bool result;
         bool calls;
-    } cases[] = {{0, 1, true}, {1, 1, true}, {2, 1, true}, {3, 0, false}, {4, 0, false},
-                 {5, 1, false}, {6, 1, true}, {7, 0, false}, {100, 0, false}};
+    } cases[] = {{Event::Interrupt, true, true}, {Event::Break, true, true}, {Event::Close, true, true},
+                 {Event::Other, false, false},   {Event::Logoff, true, false}, {Event::Shutdown, true, true}};
     {
         RunningMain running(fake, release);
         ASSERT_EQ(fake.recordsNamed("call").size(), 1u);
         for (const Case& c : cases) {
-            SCOPED_TRACE(c.event);
+            SCOPED_TRACE(static_cast<int>(c.event));
             const std::size_t before = fake.recordsNamed("call").size();
             EXPECT_EQ(JVMLauncher::consoleCtrlHandler(c.event), c.result);
             const auto calls = fake.recordsNamed("call");
@@ -373,7 +374,7 @@ TEST(JVMLauncher, AMissingInitiateExitIsDescribedAndTheEventStillHandled) {
     test::ScopedEnvironment wait(L"TOVIK_TESTJVM_MAIN", L"wait:" + fake.dir().file(L"release"));
     {
         RunningMain running(fake, L"release");
-        EXPECT_EQ(JVMLauncher::consoleCtrlHandler(0), 1);
+        EXPECT_TRUE(JVMLauncher::consoleCtrlHandler(platform::ConsoleEvent::Interrupt));
     }
     EXPECT_EQ(fake.recordsNamed("call").size(), 1u);  // main only
     EXPECT_EQ(fake.recordsNamed("describe").size(), 1u);
@@ -385,7 +386,7 @@ TEST(JVMLauncher, AFailedAttachSkipsTheHook) {
     test::ScopedEnvironment wait(L"TOVIK_TESTJVM_MAIN", L"wait:" + fake.dir().file(L"release"));
     {
         RunningMain running(fake, L"release");
-        EXPECT_EQ(JVMLauncher::consoleCtrlHandler(2), 1);
+        EXPECT_TRUE(JVMLauncher::consoleCtrlHandler(platform::ConsoleEvent::Close));
     }
     EXPECT_EQ(fake.recordsNamed("attach").size(), 1u);
     EXPECT_TRUE(fake.recordsNamed("detach").empty());

@@ -19,7 +19,7 @@ std::wstring lib(const std::wstring& home, HomeLayout layout, const std::wstring
 
 std::vector<std::wstring> keyEndings(const std::vector<JVMCandidate>& candidates) {
     std::vector<std::wstring> endings;
-    for (const JVMCandidate& c : candidates) endings.push_back(c.getComparableVersion().substr(16));
+    for (const JVMCandidate& c : candidates) endings.push_back(c.orderingKey().substr(16));
     return endings;
 }
 
@@ -51,7 +51,7 @@ TEST_F(OriginalKeys, KitAndRuntimeOfTheSameVersion) {
     EXPECT_EQ(chosen.getJavaBundle(), L"jre");
     EXPECT_EQ(chosen.getVersion(), L"1.6.0_31");
     EXPECT_EQ(chosen.getJavaHomePath(), runtime);
-    EXPECT_EQ(chosen.getComparableVersion(), L"001.006.000.031.B2.D2.");
+    EXPECT_EQ(chosen.orderingKey(), L"001.006.000.031.B2.D2.");
     EXPECT_TRUE(logHas(L"Chosen: " + chosen.getJvmPath())) << logText();
     EXPECT_TRUE(logHas(L"Not chosen: " + lib(kit, HomeLayout::Java8Kit, L"server"))) << logText();
 }
@@ -80,19 +80,19 @@ TEST_F(OriginalKeys, SettingsChooseAmongKitAndRuntime) {
         const JVMCandidate chosen = choose();
         const HomeLayout layout = c.home == L"jdk6" ? HomeLayout::Java8Kit : HomeLayout::Runtime;
         EXPECT_EQ(chosen.getJvmPath(), lib(dir.file(c.home), layout, c.jvmType)) << narrow(c.bundle + L"/" + c.type);
-        EXPECT_EQ(chosen.getComparableVersion().substr(16), c.key) << narrow(c.bundle + L"/" + c.type);
+        EXPECT_EQ(chosen.orderingKey().substr(16), c.key) << narrow(c.bundle + L"/" + c.type);
     }
 }
 
 TEST_F(OriginalKeys, RequireServerKeepsOnlyServerCandidates) {
     installKitAndRuntime();
     properties.setCustomBinJvmDir(L"require_server");
-    JVMSelector selector(properties);
+    JVMSelector selector(properties.selectionCriteria());
     std::vector<JVMCandidate> candidates = ranked();
     selector.removeUnacceptableVersions(candidates);
     ASSERT_EQ(candidates.size(), 1u);
     EXPECT_EQ(candidates[0].getBinJvmDir(), L"server");
-    EXPECT_EQ(candidates[0].getComparableVersion(), L"001.006.000.031.D3.B1.");
+    EXPECT_EQ(candidates[0].orderingKey(), L"001.006.000.031.D3.B1.");
 }
 
 TEST_F(OriginalKeys, RequireJreWithOnlyKitsFindsNothing) {
@@ -213,9 +213,9 @@ TEST_F(JvmSelection, ConfiguredJavaHomeByJvmType) {
         record.setCustomBinJvmDir(c.setting);
         const std::string label = narrow(c.setting) + " #" + std::to_string(index);
         if (c.failure.empty()) {
-            EXPECT_EQ(JVMSelector(record).getMostAppropriateJvm()->getJvmPath(), lib(home, HomeLayout::Runtime, c.chosenType)) << label;
+            EXPECT_EQ(JVMSelector(record.selectionCriteria()).getMostAppropriateJvm().getJvmPath(), lib(home, HomeLayout::Runtime, c.chosenType)) << label;
         } else {
-            EXPECT_EQ(reportedText([&] { JVMSelector(record).getMostAppropriateJvm(); }),
+            EXPECT_EQ(reportedText([&] { JVMSelector(record.selectionCriteria()).getMostAppropriateJvm(); }),
                       L"Error in Java launcher. " + c.failure + home) << label;
         }
     }

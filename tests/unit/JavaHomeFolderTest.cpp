@@ -42,8 +42,7 @@ TEST_F(InstallationFolders, HomesOfAFolderAreCandidatesInNameOrder) {
     dir.write(L"jvm/a-file", "");
     JVMSelector::installationFolders() = {dir.file(L"jvm")};
 
-    std::vector<JVMCandidate> candidates;
-    JVMSelector(properties).locateJvms(candidates);
+    const std::vector<JVMCandidate> candidates = located();
     ASSERT_EQ(candidates.size(), 2u) << logText();
     EXPECT_EQ(candidates[0].getVersion(), L"11.0.2");
     EXPECT_EQ(candidates[0].getJavaBundle(), L"jre");
@@ -65,7 +64,7 @@ TEST_F(InstallationFolders, AHomeReachedTwiceByALinkIsOneCandidate) {
     std::filesystem::create_directory_symlink("java-17", std::filesystem::path(dir.file(L"jvm/java-1.17.0")));
     JVMSelector::installationFolders() = {dir.file(L"jvm")};
     std::vector<JVMCandidate> candidates;
-    JVMSelector(properties).locateJvms(candidates);
+    JVMSelector(properties.selectionCriteria()).locateJvms(candidates);
     ASSERT_EQ(candidates.size(), 1u);
     EXPECT_EQ(candidates[0].getJavaHomePath(), dir.file(L"jvm/java-1.17.0"));   // the first name of the two
 }

@@ -43,7 +43,8 @@ TEST(JvmInitArgs, HeaderIsJni12AndUnknownOptionsAreRefused) {
     Properties properties;
     properties.addJavaSystemProperty(L"-Xss4m");
     jni::JavaVMInitArgs args{0x7777, 99, nullptr, 1};
-    buildJvmInitArgs(properties, args);
+    JvmOptionStorage storage;
+    buildJvmInitArgs(properties, args, storage);
     EXPECT_EQ(args.version, 0x00010002);
     EXPECT_EQ(args.ignoreUnrecognized, 0);
     EXPECT_EQ(optionTexts(args), std::vector<std::string>{"-Xss4m"});
@@ -52,7 +53,8 @@ TEST(JvmInitArgs, HeaderIsJni12AndUnknownOptionsAreRefused) {
 TEST(JvmInitArgs, NoOptionsGiveAnEmptyList) {
     Properties properties;
     jni::JavaVMInitArgs args{};
-    buildJvmInitArgs(properties, args);
+    JvmOptionStorage storage;
+    buildJvmInitArgs(properties, args, storage);
     EXPECT_EQ(args.nOptions, 0);
     EXPECT_TRUE(properties.getJavaSystemProperties().empty());
 }
@@ -94,7 +96,8 @@ TEST(JvmInitArgs, ClassPathAndLibraryPathAreMergedOrAdded) {
         EXPECT_EQ(libraries.empty(), !c.libraries);
 
         jni::JavaVMInitArgs args{};
-        buildJvmInitArgs(properties, args);
+        JvmOptionStorage storage;
+        buildJvmInitArgs(properties, args, storage);
 
         std::vector<std::wstring> expected;
         for (std::wstring text : c.expected) {
@@ -113,7 +116,8 @@ TEST(JvmInitArgs, FoundJarsBeginWithTheListSeparator) {
     Scanned scanned(true, false);
     scanned.properties.addJavaSystemProperty(L"-Djava.class.path=extra.jar");
     jni::JavaVMInitArgs args{};
-    buildJvmInitArgs(scanned.properties, args);
+    JvmOptionStorage storage;
+    buildJvmInitArgs(scanned.properties, args, storage);
     const std::string option = args.options[0].optionString;
     const std::string prefix = "-Djava.class.path=extra.jar" + std::string(1, static_cast<char>(platform::kPathListSeparator));
     EXPECT_EQ(option.substr(0, prefix.size()), prefix);
@@ -121,15 +125,18 @@ TEST(JvmInitArgs, FoundJarsBeginWithTheListSeparator) {
     EXPECT_NE(option.find("b.jar"), std::string::npos);
 }
 
-TEST(JvmInitArgs, OptionTextsOutliveTheCall) {
+TEST(JvmInitArgs, OptionTextsLiveAsLongAsTheirStorage) {
     Properties properties;
     properties.addJavaSystemProperty(L"-Dfirst=1");
     jni::JavaVMInitArgs first{};
-    buildJvmInitArgs(properties, first);
+    JvmOptionStorage firstStorage;
+    buildJvmInitArgs(properties, first, firstStorage);
     Properties other;
     other.addJavaSystemProperty(L"-Dsecond=2");
     jni::JavaVMInitArgs second{};
-    buildJvmInitArgs(other, second);
+    JvmOptionStorage secondStorage;
+    buildJvmInitArgs(other, second, secondStorage);
+    properties.getJavaSystemProperties().clear();  // the record's texts are not the ones the JVM reads
     EXPECT_STREQ(first.options[0].optionString, "-Dfirst=1");
     EXPECT_STREQ(second.options[0].optionString, "-Dsecond=2");
 }

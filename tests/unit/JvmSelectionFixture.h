@@ -33,13 +33,21 @@ protected:
         return home;
     }
 
-    JVMCandidate choose() { return *JVMSelector(properties).getMostAppropriateJvm(); }
+    JVMCandidate choose() {
+        JVMSelector selector(properties.selectionCriteria());
+        JVMCandidate chosen = selector.getMostAppropriateJvm();
+        m_log = selector.selectionLog();
+        return chosen;
+    }
     std::wstring failure() {
-        return reportedText([&] { JVMSelector(properties).getMostAppropriateJvm(); });
+        JVMSelector selector(properties.selectionCriteria());
+        const std::wstring text = reportedText([&] { selector.getMostAppropriateJvm(); });
+        m_log = selector.selectionLog();
+        return text;
     }
     // The candidates as the registry path leaves them before the choice.
     std::vector<JVMCandidate> ranked() {
-        JVMSelector selector(properties);
+        JVMSelector selector(properties.selectionCriteria());
         std::vector<JVMCandidate> candidates;
         selector.locateJvms(candidates);
         selector.separateClientAndServerJvms(candidates);
@@ -47,14 +55,23 @@ protected:
         selector.determineVersions(candidates);
         return candidates;
     }
-    static bool logHas(const std::wstring& part) {
-        for (const std::wstring& line : JVMSelector::selectionLog())
+    // Candidates located as the registry path finds them; notes kept.
+    std::vector<JVMCandidate> located() {
+        JVMSelector selector(properties.selectionCriteria());
+        std::vector<JVMCandidate> candidates;
+        selector.locateJvms(candidates);
+        m_log = selector.selectionLog();
+        return candidates;
+    }
+    // What the last choose(), failure() or located() noted.
+    bool logHas(const std::wstring& part) const {
+        for (const std::wstring& line : m_log)
             if (line.find(part) != std::wstring::npos) return true;
         return false;
     }
-    static std::string logText() {
+    std::string logText() const {
         std::string text;
-        for (const std::wstring& line : JVMSelector::selectionLog()) text += std::string(line.begin(), line.end()) + "\n";
+        for (const std::wstring& line : m_log) text += std::string(line.begin(), line.end()) + "\n";
         return text;
     }
 
@@ -63,6 +80,7 @@ protected:
     Properties properties;
 
 private:
+    std::vector<std::wstring> m_log;
     ScopedEnvironment m_noJavaHome;
     std::vector<std::wstring> m_savedFolders;
 };

@@ -7,7 +7,7 @@
 
 #include "TestSupport.h"
 #include "config/Properties.h"
-#include "config/TextReaders.h"
+#include "base/TextReaders.h"
 
 namespace tovik {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "TestSupport.h"
 #include "config/PropertyFileEntry.h"
-#include "config/TextReaders.h"
+#include "base/TextReaders.h"
 #include "jvm/JVMCandidate.h"
 
 namespace tovik {
@@ -79,8 +79,8 @@ TEST(Properties, JavaBundleIsLowerCasedAndShortWordsBecomeRequirements) {
         Properties p;
         p.setJavaBundle(c.value);
         EXPECT_EQ(p.getJavaBundle(), c.stored) << c.value;
-        EXPECT_EQ(p.isJavaBundlePreferred(), c.preferred) << c.value;
-        EXPECT_EQ(p.isJavaBundleRequired(), c.required) << c.value;
+        EXPECT_EQ(p.selectionCriteria().isJavaBundlePreferred(), c.preferred) << c.value;
+        EXPECT_EQ(p.selectionCriteria().isJavaBundleRequired(), c.required) << c.value;
     }
 }
 
@@ -99,7 +99,7 @@ TEST(Properties, JvmTypeIsLowerCasedAndShortWordsBecomeRequirements) {
         Properties p;
         p.setCustomBinJvmDir(c.value);
         EXPECT_EQ(p.getCustomBinJvmDir(), c.stored) << c.value;
-        EXPECT_EQ(p.isBinJvmDirRequired(), c.required) << c.value;
+        EXPECT_EQ(p.selectionCriteria().isBinJvmDirRequired(), c.required) << c.value;
     }
 }
 
@@ -199,11 +199,11 @@ TEST(Properties, ConfiguredArgumentsFollowTheCommandLineByLineNumberAndEmptySlot
     EXPECT_EQ(p.getCommandLineArguments(), (std::vector<std::wstring>{L"a", L"b", L"x"}));
 }
 
-TEST(Properties, MainClassForJniIsSlashedInTheFieldItself) {
+TEST(Properties, MainClassForJniIsSlashedAndTheRecordKeepsTheConfiguredName) {
     Properties p;
     p.setMainClass(L"com.example.Main");
     EXPECT_EQ(p.getMainClassForJni(), L"com/example/Main");
-    EXPECT_EQ(p.getMainClass(), L"com/example/Main");
+    EXPECT_EQ(p.getMainClass(), L"com.example.Main");
     EXPECT_EQ(p.getMainClassForJni(), L"com/example/Main");
 }
 
@@ -305,7 +305,7 @@ TEST(Properties, ACopySharesTheChosenJvmAndOwnsItsText) {
     original.addJavaSystemProperty(L"-Da");
     original.setFoundJvm(&jvm);
     Properties copy(original);
-    copy.getMainClassForJni();
+    EXPECT_EQ(copy.getMainClassForJni(), L"demo/Main");
     copy.addJavaSystemProperty(L"-Db");
     EXPECT_EQ(copy.getFoundJvm(), &jvm);
     EXPECT_EQ(original.getMainClass(), L"demo.Main");

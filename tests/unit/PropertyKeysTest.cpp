@@ -9,7 +9,7 @@
 #include "config/Properties.h"
 #include "config/PropertiesCustom.h"
 #include "config/PropertiesFile.h"
-#include "config/TextReaders.h"
+#include "base/TextReaders.h"
 
 namespace tovik {
 namespace {

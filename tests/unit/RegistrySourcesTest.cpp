@@ -159,6 +159,7 @@ TEST_F(FurtherSources, JavaHomeWithoutReleaseFileIsLeftOut) {
 }
 
 TEST(RegistrySources, TheOriginalFourComeFirstAndEveryFurtherKeyHasBothViews) {
+    constexpr std::size_t kOriginalRegistrySources = 4;  // the keys of Java 8 and earlier
     const std::vector<RegistrySource>& sources = registrySources();
     ASSERT_GE(sources.size(), kOriginalRegistrySources);
     EXPECT_EQ(std::wstring(sources[0].keyPath), kJdkKey);

@@ -9,8 +9,9 @@
 #include "TestSupport.h"
 #include "config/Properties.h"
 #include "config/PropertiesFile.h"
-#include "config/TextReaders.h"
+#include "base/TextReaders.h"
 #include "jvm/JVMCandidate.h"
+#include "startup/LaunchSession.h"
 
 namespace tovik {
 namespace {
@@ -48,12 +49,13 @@ TEST(ServiceName, AConfiguredServiceNameIsRefusedWithItsMessage) {
     };
     for (const auto& c : cases) {
         test::RecordingErrorSink sink;
-        Properties p;
+        LaunchSession session;
+        Properties& p = session.properties();
         p.setServiceName(c.name);
         p.setServiceDisplayName(L"Stored only");
         if (c.defaultText) p.setErrorDefaultText(c.defaultText);
         p.setErrorShowDetail(c.detail);
-        EXPECT_EQ(test::reportedText([&] { launchWithProperties(p); }), c.shown) << c.name;
+        EXPECT_EQ(test::reportedText([&] { launchWithProperties(session); }), c.shown) << c.name;
         EXPECT_EQ(sink.texts.size(), 0u);  // recorded by the inner sink of reportedText only
     }
 }
@@ -114,7 +116,10 @@ TEST(Startup, TheRecordHoldsTheProgramTheCallersDirectoryAndTheFileBesideTheProg
     // Started from `caller` without a ".lap" file: the file beside the program
     // is missing, and the home was made current before it was looked for.
     ASSERT_TRUE(platform::changeDirectory(caller.path()));
-    EXPECT_EQ(test::reportedText([&] { createProperties(argv); }),
+    EXPECT_EQ(test::reportedText([&] {
+                  LaunchSession session;
+                  createProperties(session, argv);
+              }),
               L"Error in Java launcher. Could not open file " + lap.path());
     EXPECT_EQ(platform::currentDirectory(), folder);
 
@@ -126,8 +131,9 @@ TEST(Startup, TheRecordHoldsTheProgramTheCallersDirectoryAndTheFileBesideTheProg
               "tovik.main.class=${CALLER_DIR}\n"
               "tovik.main.argument=x\n"
               "tovik.debug.file=${SELF_HOME}|${FOUND_EXE_FOLDER}\n");
-    Properties* properties = createProperties(argv);
-    ASSERT_NE(properties, nullptr);
+    LaunchSession session;
+    createProperties(session, argv);
+    Properties* properties = &session.properties();
     EXPECT_EQ(properties->getFullPathAndNameOfExe(), program);
     EXPECT_EQ(properties->getSelfHomePath(), folder);
     EXPECT_EQ(properties->getCallerDir(), caller.path());

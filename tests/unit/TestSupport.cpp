@@ -1,5 +1,5 @@
 #include "TestSupport.h"
-#include "config/TextReaders.h"
+#include "base/TextReaders.h"
 
 #include <atomic>
 #include <filesystem>

@@ -3,13 +3,28 @@
 
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "base/ErrorReporter.h"
+#include "base/LauncherError.h"
 #include "platform/platform.h"
-#include "startup/ErrorReporter.h"
-#include "startup/LauncherError.h"
+
+namespace tovik {
+
+// What the tests' error sink throws instead of ending the test program. Every
+// guard lets it pass (a failure has been reported); once the test has caught
+// it for good, the next failure may be reported again.
+struct ProcessExit {
+    int code;
+    ~ProcessExit() {
+        if (std::uncaught_exceptions() == 0) clearFailureReported();
+    }
+};
+
+}  // namespace tovik
 
 namespace tovik::test {
 

@@ -1,4 +1,4 @@
-#include "config/TextReaders.h"
+#include "base/TextReaders.h"
 
 #include "TestSupport.h"
 

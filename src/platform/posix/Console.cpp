@@ -1,5 +1,5 @@
-// Console control on Linux: SIGINT arrives as the Ctrl+C event and SIGTERM as
-// the close event, on a thread of their own as on Windows.
+// Console control on Linux: SIGINT arrives as the interrupt event and SIGTERM
+// as the close event, on a thread of their own as on Windows.
 #include <semaphore.h>
 #include <signal.h>
 
@@ -29,30 +29,31 @@ void dispatch() {
         const int signal = s_lastSignal.load();
         ConsoleHandler handler = s_handler.load();
         if (!handler) continue;
-        const unsigned long event = signal == SIGINT ? 0 : 2;
+        const ConsoleEvent event = signal == SIGINT ? ConsoleEvent::Interrupt : ConsoleEvent::Close;
         std::thread([handler, event] { handler(event); }).detach();
     }
 }
 
 }  // namespace
 
-bool addConsoleHandler(ConsoleHandler handler) {
+ConsoleHandlerScope::ConsoleHandlerScope(ConsoleHandler handler) {
     static const bool started = [] {
         if (sem_init(&s_pending, 0, 0) != 0) return false;
         std::thread(dispatch).detach();
         return true;
     }();
-    if (!started) return false;
+    if (!started) return;
     s_handler.store(handler);
     struct sigaction action {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    return sigaction(SIGINT, &action, &s_previousInt) == 0 && sigaction(SIGTERM, &action, &s_previousTerm) == 0;
+    m_installed = sigaction(SIGINT, &action, &s_previousInt) == 0 && sigaction(SIGTERM, &action, &s_previousTerm) == 0;
+    if (!m_installed) s_handler.store(nullptr);
 }
 
-void removeConsoleHandler(ConsoleHandler handler) {
-    if (s_handler.load() != handler) return;
+ConsoleHandlerScope::~ConsoleHandlerScope() {
+    if (!m_installed) return;
     s_handler.store(nullptr);
     sigaction(SIGINT, &s_previousInt, nullptr);
     sigaction(SIGTERM, &s_previousTerm, nullptr);

@@ -2,6 +2,7 @@
 #include <sys/sysinfo.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -69,6 +70,9 @@ bool Registry::readString(const std::wstring&, const std::wstring&, std::wstring
 bool Registry::readNumber(const std::wstring&, const std::wstring&, std::uint32_t&) { return false; }
 
 void ErrorSink::showAndExit(const std::wstring&, const std::wstring& text) {
+    static std::atomic<bool> shown{false};
+    if (shown.exchange(true))
+        for (;;) pause();  // the first failure's line ends the process
     std::string line = posix::toUtf8(text);
     for (char& c : line)
         if (c == '\n' || c == '\r') c = ' ';

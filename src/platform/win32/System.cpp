@@ -101,6 +101,9 @@ bool Registry::readNumber(const std::wstring& path, const std::wstring& valueNam
 }
 
 void ErrorSink::showAndExit(const std::wstring& caption, const std::wstring& text) {
+    static std::atomic<bool> shown{false};
+    if (shown.exchange(true))
+        for (;;) Sleep(INFINITE);  // the first failure's box ends the process
     MessageBoxW(nullptr, text.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
     std::exit(1);
 }
@@ -151,20 +154,32 @@ namespace {
 // is reached through this routine of the right kind.
 std::atomic<ConsoleHandler> s_consoleHandler{nullptr};
 
+ConsoleEvent eventOf(DWORD code) {
+    switch (code) {
+        case CTRL_C_EVENT: return ConsoleEvent::Interrupt;
+        case CTRL_BREAK_EVENT: return ConsoleEvent::Break;
+        case CTRL_CLOSE_EVENT: return ConsoleEvent::Close;
+        case CTRL_LOGOFF_EVENT: return ConsoleEvent::Logoff;
+        case CTRL_SHUTDOWN_EVENT: return ConsoleEvent::Shutdown;
+        default: return ConsoleEvent::Other;
+    }
+}
+
 BOOL WINAPI consoleRoutine(DWORD eventCode) {
     const ConsoleHandler handler = s_consoleHandler.load();
-    return handler && handler(eventCode) ? TRUE : FALSE;
+    return handler && handler(eventOf(eventCode)) ? TRUE : FALSE;
 }
 
 }  // namespace
 
-bool addConsoleHandler(ConsoleHandler handler) {
+ConsoleHandlerScope::ConsoleHandlerScope(ConsoleHandler handler) {
     s_consoleHandler.store(handler);
-    return SetConsoleCtrlHandler(consoleRoutine, TRUE) != 0;
+    m_installed = SetConsoleCtrlHandler(consoleRoutine, TRUE) != 0;
+    if (!m_installed) s_consoleHandler.store(nullptr);
 }
 
-void removeConsoleHandler(ConsoleHandler handler) {
-    if (s_consoleHandler.load() != handler) return;
+ConsoleHandlerScope::~ConsoleHandlerScope() {
+    if (!m_installed) return;
     SetConsoleCtrlHandler(consoleRoutine, FALSE);
     s_consoleHandler.store(nullptr);
 }

@@ -16,10 +16,4 @@ private:
     std::wstring m_message;
 };
 
-// Thrown by an error sink that must not end the process (the tests' sink): it
-// passes every guard untouched.
-struct ProcessExit {
-    int code;
-};
-
 }  // namespace tovik

@@ -1,4 +1,5 @@
-// The Windows program's entry: a GUI-subsystem program with a wide command line.
+// The windowed Windows program's entry: a GUI-subsystem program with a wide
+// command line. <windows.h> only gives the entry's declaration.
 #include <windows.h>
 
 #include "startup/Startup.h"

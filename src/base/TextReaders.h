@@ -3,11 +3,14 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace tovik {
 
 // Removes leading and trailing blanks, tabs and line feeds, in place.
 std::wstring& trim(std::wstring& text);
+// Removes the trailing ones only.
+std::wstring& trimRight(std::wstring& text);
 // True when the trimmed text begins with T, t, Y or y.
 bool toBool(const std::wstring& text);
 // The number at the start of the text (white space skipped, optional sign,
@@ -19,6 +22,7 @@ std::int32_t toInt32(const std::wstring& text);
 // A to Z become a to z; every other character stays.
 std::wstring toLowerAscii(std::wstring text);
 std::wstring toUpperAscii(std::wstring text);
-bool startsWith(const std::wstring& text, const std::wstring& prefix);
+bool startsWith(std::wstring_view text, std::wstring_view prefix);
+bool endsWith(std::wstring_view text, std::wstring_view suffix);
 
 }  // namespace tovik

@@ -3,12 +3,11 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/posix/Utf8.h"
 #include "startup/Startup.h"
 
 int main(int argc, char** argv) {
     std::vector<std::wstring> arguments;
     arguments.push_back(tovik::platform::executablePath());
-    for (int i = 1; i < argc; ++i) arguments.push_back(tovik::platform::posix::fromUtf8(argv[i]));
+    for (int i = 1; i < argc; ++i) arguments.push_back(tovik::platform::fromNarrow(argv[i]));
     return tovik::run(arguments);
 }

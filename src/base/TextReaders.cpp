@@ -1,4 +1,4 @@
-#include "config/TextReaders.h"
+#include "base/TextReaders.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -14,6 +14,13 @@ bool isDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
 bool isSpace(wchar_t c) { return c == L' ' || (c >= L'\t' && c <= L'\r'); }
 
 }  // namespace
+
+std::wstring& trimRight(std::wstring& text) {
+    std::size_t end = text.size();
+    while (end > 0 && isTrimmed(text[end - 1])) --end;
+    text.erase(end);
+    return text;
+}
 
 std::wstring& trim(std::wstring& text) {
     std::size_t end = text.size();
@@ -93,8 +100,12 @@ std::wstring toUpperAscii(std::wstring text) {
     return text;
 }
 
-bool startsWith(const std::wstring& text, const std::wstring& prefix) {
+bool startsWith(std::wstring_view text, std::wstring_view prefix) {
     return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool endsWith(std::wstring_view text, std::wstring_view suffix) {
+    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 }  // namespace tovik

@@ -1,5 +1,5 @@
 // The two reporting operations and the two process-wide settings that shape
-// the text of the warning box.
+// the text of the warning.
 #pragma once
 
 #include <string>
@@ -16,7 +16,14 @@ inline constexpr const wchar_t* kDefaultErrorText = L"Error in Java launcher.";
 
 void setGlobalErrorDefaultText(const std::wstring& text);
 void setGlobalErrorShowDetail(bool show);
-// Back to the start-up values; for tests that run several launches in one process.
+
+// True once a failure has been reported: the process is ending. An error sink
+// that ends a launch by unwinding instead (the tests' sink) clears it when the
+// unwinding is over.
+bool failureReported();
+void clearFailureReported();
+// Back to the start-up values (settings, nothing reported); for tests that run
+// several launches in one process.
 void resetGlobalErrorSettings();
 
 }  // namespace tovik

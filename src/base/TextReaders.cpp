@@ -15,19 +15,26 @@ bool isSpace(wchar_t c) { return c == L' ' || (c >= L'\t' && c <= L'\r'); }
 
 }  // namespace
 
+std::wstring_view trimmedRight(std::wstring_view text) {
+    while (!text.empty() && isTrimmed(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+std::wstring_view trimmed(std::wstring_view text) {
+    text = trimmedRight(text);
+    while (!text.empty() && isTrimmed(text.front())) text.remove_prefix(1);
+    return text;
+}
+
 std::wstring& trimRight(std::wstring& text) {
-    std::size_t end = text.size();
-    while (end > 0 && isTrimmed(text[end - 1])) --end;
-    text.erase(end);
+    text.erase(trimmedRight(text).size());
     return text;
 }
 
 std::wstring& trim(std::wstring& text) {
-    std::size_t end = text.size();
-    while (end > 0 && isTrimmed(text[end - 1])) --end;
-    std::size_t begin = 0;
-    while (begin < end && isTrimmed(text[begin])) ++begin;
-    text.erase(end);
+    const std::wstring_view kept = trimmed(text);
+    const std::size_t begin = static_cast<std::size_t>(kept.data() - text.data());
+    text.erase(begin + kept.size());
     text.erase(0, begin);
     return text;
 }

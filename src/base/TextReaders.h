@@ -11,6 +11,9 @@ namespace tovik {
 std::wstring& trim(std::wstring& text);
 // Removes the trailing ones only.
 std::wstring& trimRight(std::wstring& text);
+// The same, as views of the text.
+std::wstring_view trimmed(std::wstring_view text);
+std::wstring_view trimmedRight(std::wstring_view text);
 // True when the trimmed text begins with T, t, Y or y.
 bool toBool(const std::wstring& text);
 // The number at the start of the text (white space skipped, optional sign,

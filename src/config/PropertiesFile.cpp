@@ -1,6 +1,9 @@
 #include "config/PropertiesFile.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string_view>
+#include <utility>
 
 #include "config/Properties.h"
 #include "config/PropertiesCustom.h"
@@ -24,12 +27,31 @@ struct Pass {
 constexpr Pass kEarlyPasses[] = {{true, false, false}, {true, false, true}, {false, false, false}, {false, false, true}};
 constexpr Pass kLatePasses[] = {{true, true, true}, {false, true, true}};
 
-bool takes(const Pass& pass, const std::wstring& text, const PropertyValueVariables& variables) {
-    if (PropertiesCustom::isCustom(text) != pass.custom) return false;
+// What the passes ask of an entry's text; found once per text, as the text
+// changes only when the entry is applied.
+struct Kind {
+    bool custom;
+    bool variables;
+    bool late;
+};
+
+Kind kindOf(const std::wstring& text, const PropertyValueVariables& variables) {
     const bool hasVariables = PropertyValueVariables::containsVariables(text);
-    if (pass.late) return hasVariables && variables.containsLateVariables(text);
-    if (hasVariables != pass.variables) return false;
-    return !hasVariables || !variables.containsLateVariables(text);
+    return {PropertiesCustom::isCustom(text), hasVariables, hasVariables && variables.containsLateVariables(text)};
+}
+
+bool takes(const Pass& pass, const Kind& kind) {
+    if (kind.custom != pass.custom) return false;
+    if (pass.late) return kind.late;
+    return kind.variables == pass.variables && !kind.late;
+}
+
+// The name before the line's first '=' and the value after it, both trimmed;
+// a line without '=' is all name.
+std::pair<std::wstring_view, std::wstring_view> splitEntry(std::wstring_view line) {
+    const std::size_t equals = line.find(L'=');
+    if (equals == std::wstring_view::npos) return {trimmed(line), std::wstring_view()};
+    return {trimmed(line.substr(0, equals)), trimmed(line.substr(equals + 1))};
 }
 
 }  // namespace
@@ -50,35 +72,38 @@ const std::wstring& PropertiesFile::getConfigurationFileName() {
 }
 
 void PropertiesFile::readEntries(const std::string& bytes, std::vector<PropertyFileEntry>& entries) {
-    std::int32_t lineCounter = 0;
+    std::wstring text(bytes.size(), L'\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) text[i] = static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]));
+    readLines(text, entries);
+}
+
+void PropertiesFile::readLines(std::wstring_view text, std::vector<PropertyFileEntry>& entries) {
+    // Counted in 64 bits and kept at the largest entry number beyond that:
+    // a file of more than 2^31 lines never wraps to negative numbers.
+    std::int64_t lineCounter = 0;
     std::int32_t firstLine = 0;
     std::wstring gathered;
     bool previousContinues = false;
     std::size_t position = 0;
-    while (position < bytes.size()) {
-        std::size_t end = bytes.find('\n', position);
-        const std::size_t next = end == std::string::npos ? bytes.size() : end + 1;
-        if (end == std::string::npos) end = bytes.size();
-        else if (end > position && bytes[end - 1] == '\r') --end;  // text mode drops CR before LF
+    while (position < text.size()) {
+        std::size_t end = text.find(L'\n', position);
+        const std::size_t next = end == std::wstring_view::npos ? text.size() : end + 1;
+        if (end == std::wstring_view::npos) end = text.size();
+        else if (end > position && text[end - 1] == L'\r') --end;  // text mode drops CR before LF
         // A NUL ends the line's text. Only this line is searched: a search to the
         // end of the file for every line would make the load quadratic.
-        const std::size_t nul = std::string_view(bytes).substr(position, end - position).find('\0');
-        if (nul != std::string_view::npos) end = position + nul;
-        std::wstring text;
-        text.reserve(end - position);
-        for (std::size_t i = position; i < end; ++i) text += static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]));
+        std::wstring_view line = text.substr(position, end - position);
+        line = line.substr(0, line.find(L'\0'));
         position = next;
         ++lineCounter;
 
-        trim(text);
-        if (text.empty() || text[0] == L'#') continue;
-        const bool continues = text.back() == L'^';
-        if (continues) {
-            text.pop_back();
-            trim(text);
-        }
-        if (!previousContinues) firstLine = lineCounter;
-        gathered += text;
+        line = trimmed(line);
+        if (line.empty() || line.front() == L'#') continue;
+        const bool continues = line.back() == L'^';
+        if (continues) line = trimmed(line.substr(0, line.size() - 1));
+        if (!previousContinues)
+            firstLine = static_cast<std::int32_t>(std::min<std::int64_t>(lineCounter, INT32_MAX));
+        gathered.append(line);
         if (!continues) {
             entries.emplace_back(firstLine, std::move(gathered));
             gathered.clear();
@@ -103,41 +128,45 @@ void PropertiesFile::loadConfigurationFile() {
 
 void PropertiesFile::applyEntries(std::vector<PropertyFileEntry>& entries) {
     PropertyValueVariables variables(m_properties);
-    for (const Pass& pass : kEarlyPasses)
-        for (PropertyFileEntry& entry : entries)
-            if (takes(pass, entry.m_text, variables)) processProperty(entry);
+    std::vector<Kind> kinds;
+    kinds.reserve(entries.size());
+    for (const PropertyFileEntry& entry : entries) kinds.push_back(kindOf(entry.m_text, variables));
+    auto runPass = [&](const Pass& pass) {
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (!takes(pass, kinds[i])) continue;
+            processProperty(entries[i]);
+            // Substitution may have changed the text (a value that brings in a
+            // late reference is taken again after the choice).
+            if (kinds[i].variables) kinds[i] = kindOf(entries[i].m_text, variables);
+        }
+    };
+    for (const Pass& pass : kEarlyPasses) runPass(pass);
     if (!m_chooser) throw LauncherError(L"No JVM chooser was given for the configuration load.");
     m_properties.setFoundJvm(m_chooser(m_properties));
-    for (const Pass& pass : kLatePasses)
-        for (PropertyFileEntry& entry : entries)
-            if (takes(pass, entry.m_text, variables)) processProperty(entry);
+    for (const Pass& pass : kLatePasses) runPass(pass);
 }
 
 std::wstring PropertiesFile::parsePropertyName(const std::wstring& line) {
-    return guarded(L"Error parsing property name in file.", Messages::NotShown, [&] {
-        std::wstring name = line.substr(0, line.find(L'='));
-        return trim(name);
-    });
+    return guarded(L"Error parsing property name in file.", Messages::NotShown,
+                   [&] { return std::wstring(splitEntry(line).first); });
 }
 
 std::wstring PropertiesFile::parsePropertyValue(const std::wstring& line) {
-    return guarded(L"Error parsing property value in file.", Messages::NotShown, [&] {
-        const std::size_t equals = line.find(L'=');
-        std::wstring value = equals == std::wstring::npos ? std::wstring() : line.substr(equals + 1);
-        return trim(value);
-    });
+    return guarded(L"Error parsing property value in file.", Messages::NotShown,
+                   [&] { return std::wstring(splitEntry(line).second); });
 }
 
 void PropertiesFile::processProperty(PropertyFileEntry& entry) {
     guarded(L"Error processing property.", Messages::NotShown, [&] {
-        PropertyValueVariables(m_properties).resolveVariables(entry.m_text);
+        if (PropertyValueVariables::containsVariables(entry.m_text))
+            PropertyValueVariables(m_properties).resolveVariables(entry.m_text);
         if (Properties::isJavaSystemProperty(entry.m_text)) {
             m_properties.addJavaSystemProperty(entry.m_text);
             return;
         }
-        const std::wstring name = parsePropertyName(entry.m_text);
-        const std::wstring value = parsePropertyValue(entry.m_text);
-        if (const PropertyKey* key = findPropertyKey(name)) key->apply(m_properties, entry, value);
+        // Split in place: only a key's value becomes a text of its own.
+        const auto [name, value] = splitEntry(entry.m_text);
+        if (const PropertyKey* key = findPropertyKey(name)) key->apply(m_properties, entry, std::wstring(value));
     });
 }
 

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/Properties.h"
@@ -26,6 +27,8 @@ public:
     const std::wstring& getConfigurationFileName();
     // Appends one entry per logical line of the file's bytes, in file order.
     static void readEntries(const std::string& bytes, std::vector<PropertyFileEntry>& entries);
+    // The same for the file's text once decoded.
+    static void readLines(std::wstring_view text, std::vector<PropertyFileEntry>& entries);
     // Applies one entry: substitutes its variables, then adds it as a JVM option
     // or hands its value to the key's setter.
     void processProperty(PropertyFileEntry& entry);

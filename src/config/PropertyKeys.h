@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace tovik {
 
@@ -10,12 +11,12 @@ class Properties;
 class PropertyFileEntry;
 
 struct PropertyKey {
-    const wchar_t* name;
+    std::wstring_view name;
     void (*apply)(Properties& properties, PropertyFileEntry& entry, const std::wstring& value);
 };
 
 // The key whose name equals `name` exactly, or null.
-const PropertyKey* findPropertyKey(const std::wstring& name);
+const PropertyKey* findPropertyKey(std::wstring_view name);
 // Every key, in table order.
 const PropertyKey* propertyKeysBegin();
 const PropertyKey* propertyKeysEnd();

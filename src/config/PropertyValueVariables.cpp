@@ -9,8 +9,9 @@
 namespace tovik {
 namespace {
 
-const std::wstring kOpen = L"${";
-const std::wstring kLateName = L"FOUND_JAVA_HOME";
+constexpr std::wstring_view kOpen = L"${";
+constexpr std::wstring_view kLateName = L"FOUND_JAVA_HOME";
+
 
 }  // namespace
 
@@ -27,8 +28,7 @@ bool PropertyValueVariables::containsLateVariables(const std::wstring& text) con
             if (open == std::wstring::npos) return false;
             const std::size_t close = text.find(L'}', open + 2);
             if (close == std::wstring::npos) return false;
-            std::wstring name = text.substr(open + 2, close - open - 2);
-            if (trim(name) == kLateName) return true;
+            if (trimmed(std::wstring_view(text).substr(open + 2, close - open - 2)) == kLateName) return true;
             from = close;
         }
     });
@@ -36,41 +36,57 @@ bool PropertyValueVariables::containsLateVariables(const std::wstring& text) con
 
 std::wstring& PropertyValueVariables::resolveVariables(std::wstring& text) const {
     return guarded(L"Error resolving property variables.", Messages::NotShown, [&]() -> std::wstring& {
+        // The result is built in one pass; the text is replaced only when it
+        // held a reference.
+        std::wstring resolved;
+        std::size_t copied = 0;
         std::size_t from = 0;
         for (;;) {
             const std::size_t open = text.find(kOpen, from);
             if (open == std::wstring::npos) break;
             const std::size_t close = text.find(L'}', open + 2);
             if (close == std::wstring::npos) break;
-            std::wstring reference = text.substr(open, close - open);
-            const std::wstring value = getVariableValue(trimRight(reference));
-            text.replace(open, close - open + 1, value);
-            from = open + value.size();
+            if (resolved.empty()) resolved.reserve(text.size() + 64);
+            resolved.append(text, copied, open - copied);
+            // Blanks before the '}' do not count; blanks after the "${" do.
+            appendValue(trimmedRight(std::wstring_view(text).substr(open + 2, close - open - 2)), resolved);
+            copied = from = close + 1;
         }
+        if (copied == 0) return text;
+        resolved.append(text, copied, std::wstring::npos);
+        text.swap(resolved);
         return text;
     });
 }
 
 std::wstring PropertyValueVariables::getVariableValue(const std::wstring& reference) const {
     return guarded(L"Error getting value from property variable.", Messages::NotShown, [&] {
-        const std::wstring name = reference.size() >= 2 ? reference.substr(2) : std::wstring();
+        std::wstring value;
+        appendValue(reference.size() >= 2 ? std::wstring_view(reference).substr(2) : std::wstring_view(), value);
+        return value;
+    });
+}
+
+void PropertyValueVariables::appendValue(std::wstring_view name, std::wstring& out) const {
+    guarded(L"Error getting value from property variable.", Messages::NotShown, [&] {
         if (name == kLateName) {
-            const JVMCandidate* jvm = m_properties.getFoundJvm();
-            return jvm ? jvm->getJavaHomePath() : std::wstring();
+            if (const JVMCandidate* jvm = m_properties.getFoundJvm()) out += jvm->getJavaHomePath();
+            return;
         }
         if (startsWith(name, L"env.")) {
             std::wstring value;
-            if (!platform::getEnvironment(name.substr(4), value)) value.clear();
-            return value;
+            if (platform::getEnvironment(std::wstring(name.substr(4)), value)) out += value;
+            return;
         }
-        if (name == L"SELF_HOME") return m_properties.getSelfHomePath();
-        if (name == L"FOUND_EXE_FOLDER") {
+        if (name == L"SELF_HOME") {
+            out += m_properties.getSelfHomePath();
+        } else if (name == L"FOUND_EXE_FOLDER") {
             const std::wstring& exe = m_properties.getFullPathAndNameOfExe();
             const std::size_t last = exe.rfind(platform::kDirSeparator);
-            return last == std::wstring::npos ? exe : exe.substr(0, last);
+            out.append(exe, 0, last == std::wstring::npos ? exe.size() : last);
+        } else if (name == L"CALLER_DIR") {
+            out += m_properties.getCallerDir();
         }
-        if (name == L"CALLER_DIR") return m_properties.getCallerDir();
-        return std::wstring();
     });
 }
 

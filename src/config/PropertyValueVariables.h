@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace tovik {
 
@@ -24,6 +25,9 @@ public:
     std::wstring getVariableValue(const std::wstring& reference) const;
 
 private:
+    // Appends the value of the variable `name` (a name that matches none adds nothing).
+    void appendValue(std::wstring_view name, std::wstring& out) const;
+
     const Properties& m_properties;
 };
 

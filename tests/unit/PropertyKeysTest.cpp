@@ -56,7 +56,7 @@ TEST(PropertyKeys, TheTableHoldsTheThirtyThreeKeysInOrder) {
         L"tovik.memory.init.upper.limit", L"tovik.memory.max.lower.limit", L"tovik.memory.init.lower.limit",
         L"tovik.error.default.text", L"tovik.error.show.detail"};
     Strings names;
-    for (const PropertyKey* key = propertyKeysBegin(); key != propertyKeysEnd(); ++key) names.push_back(key->name);
+    for (const PropertyKey* key = propertyKeysBegin(); key != propertyKeysEnd(); ++key) names.emplace_back(key->name);
     EXPECT_EQ(names, expected);
     for (const std::wstring& name : expected) {
         const PropertyKey* key = findPropertyKey(name);

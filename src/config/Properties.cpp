@@ -1,5 +1,6 @@
 #include "config/Properties.h"
 
+#include "base/PathText.h"
 #include "config/PropertiesFile.h"
 #include "config/PropertyFileEntry.h"
 #include "base/TextReaders.h"
@@ -39,6 +40,11 @@ void Properties::load(const JvmChooser& chooser) {
         PropertiesFile file(*this, chooser);
         file.loadConfigurationFile();
     });
+}
+
+void Properties::setMainJar(const std::wstring& value) {
+    if (value.empty() || platform::isAbsolutePath(value) || m_selfHomePath.empty()) m_mainJar = value;
+    else m_mainJar = withSeparator(m_selfHomePath) + value;
 }
 
 void Properties::setJavaBundle(const std::wstring& value) {
@@ -117,6 +123,7 @@ std::wstring Properties::toString() const {
     dump += L",m_customJavaHomePath=" + m_customJavaHomePath;
     dump += L",m_customBinJvmDir=" + m_customBinJvmDir;
     dump += L",m_mainClass=" + m_mainClass;
+    dump += L",m_mainJar=" + m_mainJar;
     dump += L",m_customJvmPath=" + m_customJvmPath;
     dump += L",m_minJavaVersion=" + m_minJavaVersion;
     dump += L",m_maxJavaVersion=" + m_maxJavaVersion;

@@ -34,6 +34,9 @@ public:
 
     // Configuration setters
     void setMainClass(const std::wstring& value) { m_mainClass = value; }
+    // A jar to run as `java -jar` runs it; a relative path is taken in the
+    // application home.
+    void setMainJar(const std::wstring& value);
     void setJavaBundle(const std::wstring& value);
     void setCustomBinJvmDir(const std::wstring& value);
     void setCustomJvmPath(const std::wstring& value);
@@ -82,6 +85,7 @@ public:
     const std::wstring& getCustomBinJvmDir() const { return m_customBinJvmDir; }
     const std::wstring& getJavaBundle() const { return m_javaBundle; }
     const std::wstring& getMainClass() const { return m_mainClass; }
+    const std::wstring& getMainJar() const { return m_mainJar; }
     const std::wstring& getMinJavaVersion() const { return m_minJavaVersion; }
     const std::wstring& getMaxJavaVersion() const { return m_maxJavaVersion; }
     // What the JVM choice is asked for, as a plain value.
@@ -131,6 +135,7 @@ private:
     std::wstring m_selfHomePath;
     std::wstring m_customJavaHomePath;
     std::wstring m_mainClass;
+    std::wstring m_mainJar;
     std::wstring m_customJvmPath;
     std::wstring m_customBinJvmDir;
     std::wstring m_javaBundle;

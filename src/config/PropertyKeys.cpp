@@ -49,6 +49,7 @@ const PropertyKey kKeys[] = {
     {L"tovik.memory.init.lower.limit"sv, [](P& p, E&, V v) { p.setMemoryInitLowerLimit(v); }},
     {L"tovik.error.default.text"sv, [](P& p, E&, V v) { p.setErrorDefaultText(v); }},
     {L"tovik.error.show.detail"sv, [](P& p, E&, V v) { p.setErrorShowDetail(toBool(v)); }},
+    {L"tovik.main.jar"sv, [](P& p, E&, V v) { p.setMainJar(v); }},
 };
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The launcher's 33 keys, one table walked in order: the first key equal to an
+// The launcher's keys, one table walked in order: the first key equal to an
 // entry's name decides what the entry does.
 #pragma once
 

@@ -1,24 +1,29 @@
 #include "launch/JVMLauncher.h"
 
-#include <optional>
+#include <utility>
 
+#include "base/Guard.h"
+#include "base/LauncherError.h"
+#include "base/TextReaders.h"
+#include "base/Utf8Text.h"
 #include "config/Properties.h"
 #include "jvm/JVMCandidate.h"
 #include "launch/DebugLog.h"
 #include "launch/JavaRuntimeFiles.h"
-#include "launch/JvmInitArgs.h"
-#include "platform/platform.h"
-#include "base/Guard.h"
-#include "base/LauncherError.h"
+#include "launch/MainMethod.h"
+#include "launch/StackSize.h"
 
 namespace tovik {
 namespace {
 
 using SplashInitFunction = int (*)();
 using SplashLoadFileFunction = int (*)(const char* fileName);
+using SplashLoadMemoryFunction = int (*)(void* data, int size);
 using SplashSetFileJarNameFunction = void (*)(const char* fileName, const char* jarName);
 
-const char* const kMainSignature = "([Ljava/lang/String;)V";
+constexpr const wchar_t* kLaunchError = L"Error while launching program with JVM.";
+// What a JVM that aborts leaves as exit code (abort() on Windows).
+constexpr int kAbortExitCode = 3;
 
 bool exceptionPending(jni::JNIEnv* env) { return env->functions->ExceptionOccurred(env) != nullptr; }
 
@@ -34,12 +39,49 @@ std::wstring bitsOf(const std::wstring& machine) {
     return machine;
 }
 
+std::wstring replaced(std::wstring text, wchar_t from, wchar_t to) {
+    for (wchar_t& c : text)
+        if (c == from) c = to;
+    return text;
+}
+
+bool hasOption(const std::vector<std::wstring>& options, const std::wstring& prefix) {
+    for (const std::wstring& option : options)
+        if (startsWith(option, prefix)) return true;
+    return false;
+}
+
+// A Java string made of wide text, UTF-16 throughout.
+jni::jstring javaString(jni::JNIEnv* env, const std::wstring& text) {
+    const std::u16string units = platform::toUtf16(text);
+    return env->functions->NewString(env, units.data(), static_cast<jni::jsize>(units.size()));
+}
+
+// The JVM attached to the calling thread for as long as it lives.
+class AttachedThread {
+public:
+    explicit AttachedThread(jni::JavaVM* vm) : m_vm(vm) {
+        if (m_vm && (m_vm->functions->AttachCurrentThread(m_vm, reinterpret_cast<void**>(&m_env), nullptr) < 0 || !m_env))
+            m_env = nullptr;
+    }
+    ~AttachedThread() {
+        if (m_env) m_vm->functions->DetachCurrentThread(m_vm);
+    }
+    AttachedThread(const AttachedThread&) = delete;
+    AttachedThread& operator=(const AttachedThread&) = delete;
+    jni::JNIEnv* env() const { return m_env; }
+
+private:
+    jni::JavaVM* m_vm;
+    jni::JNIEnv* m_env = nullptr;
+};
+
 }  // namespace
 
 std::atomic<JVMLauncher*> JVMLauncher::s_instance{nullptr};
 
-JVMLauncher::JVMLauncher(Properties* properties, std::vector<std::wstring> choiceLog)
-    : m_properties(properties), m_choiceLog(std::move(choiceLog)), m_mainClassForJni(properties->getMainClassForJni()) {
+JVMLauncher::JVMLauncher(Properties* properties, std::vector<std::wstring> choiceLog, LaunchHooks hooks)
+    : m_properties(properties), m_choiceLog(std::move(choiceLog)), m_hooks(std::move(hooks)) {
     s_instance = this;
 }
 
@@ -49,59 +91,46 @@ JVMLauncher::~JVMLauncher() {
     s_instance.compare_exchange_strong(self, nullptr);
 }
 
-void JVMLauncher::launch() {
-    guarded(L"Error while launching program with JVM.", Messages::Shown, [&] {
+int JVMLauncher::launch() {
+    return guarded(kLaunchError, Messages::Shown, [&] {
         changeWorkingDirectory();
 
         JVMCandidate* jvm = m_properties->getFoundJvm();
         if (!jvm) throw LauncherError(L"No JVM was chosen.");
         writeDebugLog(*jvm);
-
-        // Holds the launcher's place while the JVM loads, when the heap is
-        // capped by the free address space.
-        std::optional<platform::PlaceholderWindow> placeholder;
-        if (m_properties->isMemoryCheckLimits()) placeholder.emplace();
+        prepareMain();
 
         loadJavaHomeLibraries(*jvm);
-        const jni::CreateJavaVMFunction createFunction = loadJvmLibrary(jvm->getJvmPath());
+        loadJvmLibrary(jvm->getJvmPath());
 
-        m_properties->addHeapSizeOptions();
-        jni::JNIEnv* env = createJavaVM(createFunction);
-
-        const std::wstring& mainClass = m_mainClassForJni;
-        std::string narrowClass;
-        const bool converted = platform::toNarrow(mainClass, narrowClass);
-        jni::jclass clazz = converted ? env->functions->FindClass(env, narrowClass.c_str()) : nullptr;
-        if (exceptionPending(env))
-            describeAndThrow(env, L"Error occurred while attempting to find Java class " + mainClass);
-        if (!clazz) throw LauncherError(L"Cannot find main Java class " + mainClass);
-
-        jni::jmethodID mainMethod = env->functions->GetStaticMethodID(env, clazz, "main", kMainSignature);
-        if (exceptionPending(env))
-            describeAndThrow(env, L"Error occurred while getting main method in Java class " + mainClass);
-        if (!mainMethod) throw LauncherError(L"Cannot find main method in Java class.");
-
-        jni::jobjectArray arguments = newArgumentArray(env, mainClass);
-
-        if (m_properties->isTrapConsoleCtrl() && !m_consoleHandler.emplace(&JVMLauncher::consoleCtrlHandler).installed())
-            throw LauncherError(L"Unable to catch console ctrl events.");
-        if (placeholder) placeholder->destroy();
-
-        env->functions->CallStaticVoidMethod(env, clazz, mainMethod, arguments);
-        // "occured": the message as users and their scripts know it.
-        if (exceptionPending(env))
-            describeAndThrow(env, L"Error occured while calling main method in Java class " + mainClass);
-
-        // Returns when the program's last non-daemon thread has ended.
-        m_javaVM->functions->DestroyJavaVM(m_javaVM);
-        m_jvmLibrary.reset();
-        m_consoleHandler.reset();
+        // As `java` does: the JVM and main run on a thread whose stack has the
+        // size -Xss asks for; this thread waits for it. Without such a thread
+        // the launch goes on here.
+        int code = 0;
+        if (std::unique_ptr<platform::Thread> thread =
+                platform::Thread::start([&] { code = runJava(true); }, threadStackSize()))
+            thread->join();
+        else
+            code = runJava(false);
+        return code;
     });
 }
 
 void JVMLauncher::changeWorkingDirectory() {
     const std::wstring& dir = m_properties->getWorkingDir();
     if (!dir.empty() && !platform::changeDirectory(dir)) throw LauncherError(L"Could not change directory to " + dir);
+}
+
+void JVMLauncher::prepareMain() {
+    m_mainClass = m_properties->getMainClass();
+    if (!m_properties->getMainJar().empty()) {
+        m_mainJar = MainJar::read(m_properties->getMainJar(), m_mainClass.empty());
+        if (m_mainClass.empty()) m_mainClass = replaced(m_mainJar->mainClass(), L'/', L'.');
+    }
+    if (m_mainClass.empty())
+        throw LauncherError(L"No main class is configured: set tovik.main.class, or tovik.main.jar to a jar that "
+                            L"names one.");
+    m_mainClassForJni = replaced(m_mainClass, L'.', L'/');
 }
 
 void JVMLauncher::writeDebugLog(const JVMCandidate& jvm) {
@@ -135,22 +164,40 @@ void JVMLauncher::loadJavaHomeLibraries(const JVMCandidate& jvm) {
         }
     }
 
+    // The configured splash screen, else the one the main jar names.
     const std::wstring& splashFile = m_properties->getSplashFile();
-    if (splashFile.empty()) return;
+    if (splashFile.empty() && (!m_mainJar || m_mainJar->splashImageEntry().empty())) return;
     std::unique_ptr<platform::Library> splash = platform::Library::load(javaHome + layout.splashLibrary, ignored);
     if (!splash) return;
-    auto init = reinterpret_cast<SplashInitFunction>(splash->symbol("SplashInit"));
-    auto loadFile = reinterpret_cast<SplashLoadFileFunction>(splash->symbol("SplashLoadFile"));
-    auto setFileJarName = reinterpret_cast<SplashSetFileJarNameFunction>(splash->symbol("SplashSetFileJarName"));
+    showSplash(*splash, splashFile);
     splash->release();  // the splash screen stays until Java closes it
-    if (init) init();
-    std::string narrowFile;
-    if (!platform::toNarrow(splashFile, narrowFile)) return;
-    if (loadFile) loadFile(narrowFile.c_str());
-    if (setFileJarName) setFileJarName(narrowFile.c_str(), nullptr);
 }
 
-jni::CreateJavaVMFunction JVMLauncher::loadJvmLibrary(const std::wstring& jvmPath) {
+void JVMLauncher::showSplash(platform::Library& splash, const std::wstring& file) {
+    auto init = reinterpret_cast<SplashInitFunction>(splash.symbol("SplashInit"));
+    auto setFileJarName = reinterpret_cast<SplashSetFileJarNameFunction>(splash.symbol("SplashSetFileJarName"));
+    if (!file.empty()) {
+        auto loadFile = reinterpret_cast<SplashLoadFileFunction>(splash.symbol("SplashLoadFile"));
+        if (init) init();
+        std::string narrowFile;
+        if (!platform::toNarrow(file, narrowFile)) return;
+        if (loadFile) loadFile(narrowFile.c_str());
+        if (setFileJarName) setFileJarName(narrowFile.c_str(), nullptr);
+        return;
+    }
+    // The jar's image, read from the jar as `java -jar` does.
+    auto loadMemory = reinterpret_cast<SplashLoadMemoryFunction>(splash.symbol("SplashLoadMemory"));
+    std::string image;
+    std::string jarName;
+    if (!loadMemory || !m_mainJar->readSplashImage(image) || image.size() > 0x7FFFFFFF ||
+        !platform::toNarrow(m_mainJar->path(), jarName))
+        return;
+    if (init) init();
+    loadMemory(image.data(), static_cast<int>(image.size()));
+    if (setFileJarName) setFileJarName(m_mainJar->splashImageEntry().c_str(), jarName.c_str());
+}
+
+void JVMLauncher::loadJvmLibrary(const std::wstring& jvmPath) {
     std::wstring reason;
     m_jvmLibrary = platform::Library::load(jvmPath, reason);
     if (!m_jvmLibrary) {
@@ -162,24 +209,150 @@ jni::CreateJavaVMFunction JVMLauncher::loadJvmLibrary(const std::wstring& jvmPat
                        bitsOf(own) + L" program (" + own + L").";
         throw LauncherError(message);
     }
-    auto create = reinterpret_cast<jni::CreateJavaVMFunction>(m_jvmLibrary->symbol("JNI_CreateJavaVM"));
-    if (!create) throw LauncherError(L"The JVM library " + jvmPath + L" has no entry point JNI_CreateJavaVM.");
-    return create;
+    m_createJavaVM = reinterpret_cast<jni::CreateJavaVMFunction>(m_jvmLibrary->symbol("JNI_CreateJavaVM"));
+    if (!m_createJavaVM) throw LauncherError(L"The JVM library " + jvmPath + L" has no entry point JNI_CreateJavaVM.");
+    m_getDefaultInitArgs =
+        reinterpret_cast<jni::GetDefaultJavaVMInitArgsFunction>(m_jvmLibrary->symbol("JNI_GetDefaultJavaVMInitArgs"));
 }
 
-jni::JNIEnv* JVMLauncher::createJavaVM(jni::CreateJavaVMFunction createFunction) {
+std::size_t JVMLauncher::threadStackSize() const {
+    if (const std::size_t requested = requestedStackSize(m_properties->getJavaSystemProperties())) return requested;
+    // The JVM's own default, which it gives for the init arguments of JNI 1.1.
+    if (!m_getDefaultInitArgs) return 0;
+    jni::JDK1_1InitArgs defaults{};
+    defaults.version = jni::JNI_VERSION_1_1;
+    m_getDefaultInitArgs(&defaults);
+    return defaults.javaStackSize > 0 ? static_cast<std::size_t>(defaults.javaStackSize) : 0;
+}
+
+int JVMLauncher::runJava(bool ownThread) {
+    return guarded(kLaunchError, Messages::Shown, [&] {
+        // Holds the launcher's place while the JVM loads, when the heap is
+        // capped by the free address space.
+        std::optional<platform::PlaceholderWindow> placeholder;
+        if (m_properties->isMemoryCheckLimits()) placeholder.emplace();
+
+        m_properties->addHeapSizeOptions();
+        addLaunchOptions(ownThread);
+        jni::JNIEnv* env = createJavaVM();
+        if (m_mainJar) applyJarManifest(env);
+
+        std::string jniName = toModifiedUtf8(m_mainClassForJni);
+        jni::jclass clazz = env->functions->FindClass(env, jniName.c_str());
+        if (exceptionPending(env))
+            describeAndThrow(env, L"Error occurred while attempting to find Java class " + m_mainClassForJni);
+        if (!clazz) throw LauncherError(L"Cannot find main Java class " + m_mainClassForJni);
+
+        const MainMethod mainMethod = MainMethod::find(env, clazz, m_mainClassForJni);
+        jni::jobjectArray arguments = newArgumentArray(env);
+
+        if (m_properties->isTrapConsoleCtrl() && !m_consoleHandler.emplace(&JVMLauncher::consoleCtrlHandler).installed())
+            throw LauncherError(L"Unable to catch console ctrl events.");
+        if (placeholder) placeholder->destroy();
+        if (m_hooks.beforeMain) m_hooks.beforeMain();
+
+        mainMethod.call(env, clazz, arguments);
+        if (exceptionPending(env)) {
+            // As under `java`: the thread's uncaught-exception handler (the
+            // program's own, or the default one that prints the trace) gets
+            // the exception when the thread leaves the JVM.
+            jni::JavaVM* vm = m_javaVM.load();
+            vm->functions->DetachCurrentThread(vm);
+            ended(1);
+            // "occured": the message as users and their scripts know it.
+            throw LauncherError(L"Error occured while calling main method in Java class " + m_mainClassForJni);
+        }
+
+        // Returns when the program's last non-daemon thread has ended; console
+        // events still reach the program meanwhile.
+        jni::JavaVM* vm = m_javaVM.load();
+        vm->functions->DestroyJavaVM(vm);
+        m_javaVM = nullptr;
+        m_jvmLibrary.reset();
+        m_consoleHandler.reset();
+        ended(0);
+        return 0;
+    });
+}
+
+void JVMLauncher::addLaunchOptions(bool ownThread) {
+    // What `java` tells the JVM about the program, for the tools that show it
+    // (jps, jcmd, crash logs): the main class, or the jar it runs, and the
+    // arguments. A value the file sets itself stays.
+    std::vector<std::wstring>& options = m_properties->getJavaSystemProperties();
+    if (!hasOption(options, L"-Dsun.java.command=")) {
+        const bool runsJar = m_mainJar && m_properties->getMainClass().empty();
+        std::wstring command = L"-Dsun.java.command=" + (runsJar ? m_mainJar->path() : m_mainClass);
+        for (const std::wstring& argument : m_properties->getCommandLineArguments()) command += L" " + argument;
+        options.push_back(std::move(command));
+    }
+    // Only a launcher that runs the JVM on a thread of its own says so: the
+    // JVM handles the process's first thread's stack differently.
+    if (ownThread && !hasOption(options, L"-Dsun.java.launcher="))
+        options.push_back(L"-Dsun.java.launcher=SUN_STANDARD");
+}
+
+jni::JNIEnv* JVMLauncher::createJavaVM() {
+    std::vector<jni::JavaVMOption> hooks;
+    if (m_hooks.onEnd) {
+        hooks.push_back({const_cast<char*>("exit"), reinterpret_cast<void*>(&JVMLauncher::exitHook)});
+        hooks.push_back({const_cast<char*>("abort"), reinterpret_cast<void*>(&JVMLauncher::abortHook)});
+    }
     jni::JavaVMInitArgs args{};
-    buildJvmInitArgs(*m_properties, args, m_options);
+    buildJvmInitArgs(*m_properties, args, m_options, hooks);
     jni::JavaVM* vm = nullptr;
     jni::JNIEnv* env = nullptr;
-    if (createFunction(&vm, reinterpret_cast<void**>(&env), &args) < 0 || !vm || !env)
+    if (m_createJavaVM(&vm, reinterpret_cast<void**>(&env), &args) < 0 || !vm || !env)
         throw LauncherError(L"Cannot create Java VM.");
     if (exceptionPending(env)) describeAndThrow(env, L"Error occurred while creating Java VM.");
     m_javaVM = vm;
     return env;
 }
 
-jni::jobjectArray JVMLauncher::newArgumentArray(jni::JNIEnv* env, const std::wstring& mainClass) {
+void JVMLauncher::applyJarManifest(jni::JNIEnv* env) {
+    // What `java -jar` does with the manifest once the JVM runs, done by the
+    // JVM's own code where it has it (JVMs of Java 9 and later; older ones
+    // know none of this and ignore it, as `java -jar` on them does).
+    const std::wstring& jar = m_mainJar->path();
+    if (!m_mainJar->launcherAgentClass().empty()) {
+        jni::jclass instrumentation = env->functions->FindClass(env, "sun/instrument/InstrumentationImpl");
+        jni::jmethodID loadAgent =
+            instrumentation
+                ? env->functions->GetStaticMethodID(env, instrumentation, "loadAgent", "(Ljava/lang/String;)V")
+                : nullptr;
+        env->functions->ExceptionClear(env);
+        if (loadAgent) {
+            env->functions->CallStaticVoidMethod(env, instrumentation, loadAgent, javaString(env, jar));
+            if (exceptionPending(env)) describeAndThrow(env, L"Error occurred while loading the Java agent of the jar " + jar);
+        }
+    }
+    jni::jclass helper = env->functions->FindClass(env, "sun/launcher/LauncherHelper");
+    jni::jmethodID addExportsOrOpens =
+        helper ? env->functions->GetStaticMethodID(env, helper, "addExportsOrOpens", "(Ljava/lang/String;Z)V") : nullptr;
+    env->functions->ExceptionClear(env);
+    const std::pair<const std::wstring*, jni::jboolean> lists[] = {{&m_mainJar->addExports(), 0},
+                                                                   {&m_mainJar->addOpens(), 1}};
+    for (const auto& [value, open] : lists) {
+        if (value->empty() || !addExportsOrOpens) continue;
+        env->functions->CallStaticVoidMethod(env, helper, addExportsOrOpens, javaString(env, *value), open);
+        if (exceptionPending(env))
+            describeAndThrow(env, L"Error occurred while opening or exporting packages for the jar " + jar);
+    }
+    if (m_mainJar->hasEnableNativeAccess()) {
+        if (m_mainJar->enableNativeAccess() != L"ALL-UNNAMED")
+            throw LauncherError(L"Enable-Native-Access in the manifest allows only ALL-UNNAMED, not " +
+                                m_mainJar->enableNativeAccess());
+        jni::jclass modules = env->functions->FindClass(env, "jdk/internal/module/Modules");
+        jni::jmethodID enable =
+            modules ? env->functions->GetStaticMethodID(env, modules, "addEnableNativeAccessToAllUnnamed", "()V")
+                    : nullptr;
+        env->functions->ExceptionClear(env);
+        if (enable) env->functions->CallStaticVoidMethod(env, modules, enable);
+        if (exceptionPending(env)) describeAndThrow(env, L"Error occurred while enabling native access for the jar " + jar);
+    }
+}
+
+jni::jobjectArray JVMLauncher::newArgumentArray(jni::JNIEnv* env) {
     const std::vector<std::wstring> arguments = m_properties->getCommandLineArguments();
     jni::jstring empty = env->functions->NewStringUTF(env, "");
     jni::jclass stringClass = env->functions->FindClass(env, "java/lang/String");
@@ -187,15 +360,24 @@ jni::jobjectArray JVMLauncher::newArgumentArray(jni::JNIEnv* env, const std::wst
         stringClass ? env->functions->NewObjectArray(env, static_cast<jni::jsize>(arguments.size()), stringClass, empty)
                     : nullptr;
     if (!array) throw LauncherError(L"Error creating new object array to hold command line arguments.");
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        // UTF-16 throughout: every character reaches Java unchanged.
-        const std::u16string text = platform::toUtf16(arguments[i]);
-        jni::jstring value = env->functions->NewString(env, text.data(), static_cast<jni::jsize>(text.size()));
-        env->functions->SetObjectArrayElement(env, array, static_cast<jni::jsize>(i), value);
-    }
+    // UTF-16 throughout: every character reaches Java unchanged.
+    for (std::size_t i = 0; i < arguments.size(); ++i)
+        env->functions->SetObjectArrayElement(env, array, static_cast<jni::jsize>(i), javaString(env, arguments[i]));
     if (exceptionPending(env))
-        describeAndThrow(env, L"Error occurred while setting command line arguments for the Java class " + mainClass);
+        describeAndThrow(env, L"Error occurred while setting command line arguments for the Java class " + m_mainClassForJni);
     return array;
+}
+
+void JVMLauncher::ended(int code) {
+    if (!m_ended.exchange(true) && m_hooks.onEnd) m_hooks.onEnd(code);
+}
+
+void TOVIK_JNICALL JVMLauncher::exitHook(jni::jint code) {
+    if (JVMLauncher* launcher = s_instance.load()) launcher->ended(code);
+}
+
+void TOVIK_JNICALL JVMLauncher::abortHook() {
+    if (JVMLauncher* launcher = s_instance.load()) launcher->ended(kAbortExitCode);
 }
 
 bool JVMLauncher::consoleCtrlHandler(platform::ConsoleEvent event) {
@@ -214,22 +396,33 @@ bool JVMLauncher::consoleCtrlHandler(platform::ConsoleEvent event) {
     return false;
 }
 
-void JVMLauncher::callInitiateExit() {
-    jni::JavaVM* vm = m_javaVM;
-    if (!vm) return;
-    jni::JNIEnv* env = nullptr;
-    if (vm->functions->AttachCurrentThread(vm, reinterpret_cast<void**>(&env), nullptr) < 0 || !env) return;
-    std::string narrowClass;
-    jni::jclass clazz = platform::toNarrow(m_mainClassForJni, narrowClass)
-                            ? env->functions->FindClass(env, narrowClass.c_str())
-                            : nullptr;
+bool JVMLauncher::callInitiateExit() {
+    AttachedThread attached(m_javaVM.load());
+    jni::JNIEnv* env = attached.env();
+    if (!env) return false;
+    const std::string jniName = toModifiedUtf8(m_mainClassForJni);
+    jni::jclass clazz = env->functions->FindClass(env, jniName.c_str());
     jni::jmethodID method = clazz ? env->functions->GetStaticMethodID(env, clazz, "initiateExit", "(I)V") : nullptr;
     if (method) {
         env->functions->CallStaticVoidMethod(env, clazz, method, static_cast<jni::jint>(0));
-    } else if (exceptionPending(env)) {
-        env->functions->ExceptionDescribe(env);
+        return true;
     }
-    vm->functions->DetachCurrentThread(vm);
+    if (exceptionPending(env)) env->functions->ExceptionDescribe(env);
+    return false;
+}
+
+bool JVMLauncher::callSystemExit(int code) {
+    AttachedThread attached(m_javaVM.load());
+    jni::JNIEnv* env = attached.env();
+    if (!env) return false;
+    jni::jclass system = env->functions->FindClass(env, "java/lang/System");
+    jni::jmethodID exit = system ? env->functions->GetStaticMethodID(env, system, "exit", "(I)V") : nullptr;
+    if (!exit) {
+        env->functions->ExceptionClear(env);
+        return false;
+    }
+    env->functions->CallStaticVoidMethod(env, system, exit, static_cast<jni::jint>(code));
+    return true;
 }
 
 }  // namespace tovik

@@ -1,9 +1,11 @@
 // Runs the configured Java program inside the launcher's own process: loads
-// the chosen JVM library, creates the JVM, calls the main class's static main
-// with the program arguments and destroys the JVM when main returns.
+// the chosen JVM library, creates the JVM on a thread of its own with the
+// stack that -Xss asks for (as `java` does), runs the main class's main method
+// with the program arguments, and destroys the JVM when main returns.
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +13,7 @@
 
 #include "launch/JniTypes.h"
 #include "launch/JvmInitArgs.h"
+#include "launch/MainJar.h"
 #include "platform/platform.h"
 
 namespace tovik {
@@ -18,46 +21,83 @@ namespace tovik {
 class Properties;
 class JVMCandidate;
 
+// What a host of the launch (a service, the startup cache) hears of it.
+struct LaunchHooks {
+    // Just before main is called: the program runs.
+    std::function<void()> beforeMain;
+    // The end of the JVM, with the process's exit code: System.exit(n) and a
+    // JVM that aborts (code 3) call it from the JVM's own exit and abort hooks,
+    // on whatever thread ends the JVM; a normal end after the JVM was
+    // destroyed (0) and an exception out of main (1) from the launch. Called
+    // once at most.
+    std::function<void(int code)> onEnd;
+};
+
 // Owns what one launch keeps alive: the JVM library, the option texts the JVM
 // was given, the console handler's registration. While it exists, it is the
-// launcher that console events reach (s_instance).
+// launcher that console events and the JVM's hooks reach (s_instance).
 class JVMLauncher {
 public:
     // `choiceLog` is how the JVM was chosen, for the debug log.
-    explicit JVMLauncher(Properties* properties, std::vector<std::wstring> choiceLog = {});
+    explicit JVMLauncher(Properties* properties, std::vector<std::wstring> choiceLog = {}, LaunchHooks hooks = {});
     virtual ~JVMLauncher();
     JVMLauncher(const JVMLauncher&) = delete;
     JVMLauncher& operator=(const JVMLauncher&) = delete;
 
-    // Every failure is reported (message, exit code 1); returns only after
-    // main returned and the JVM was destroyed.
-    void launch();
+    // Every failure is reported (message, exit code 1); returns the exit code
+    // only after main returned and the JVM was destroyed.
+    int launch();
 
     // The console control handler: handled or not. Ctrl+C, Ctrl+Break, close
     // and shutdown call the main class's initiateExit(0).
     static bool consoleCtrlHandler(platform::ConsoleEvent event);
     // Calls the main class's static initiateExit(int) with 0 on the calling
-    // thread, attached to the JVM for the call.
-    void callInitiateExit();
+    // thread, attached to the JVM for the call. False when the JVM does not run
+    // yet or the class has no such method.
+    bool callInitiateExit();
+    // Asks the running JVM to end as System.exit(code) does (shutdown hooks
+    // run), from the calling thread, attached for the call. False when the JVM
+    // does not run yet.
+    bool callSystemExit(int code);
 
-    // Set while a launcher exists; read by console events on other threads.
+    // Set while a launcher exists; read by console events and the JVM's hooks
+    // on other threads.
     static std::atomic<JVMLauncher*> s_instance;
 
 private:
     void changeWorkingDirectory();
+    // The main class or jar: read and checked before anything is loaded.
+    void prepareMain();
     void writeDebugLog(const JVMCandidate& jvm);
     // The C run-time preload and the splash screen, from the JVM's installation.
     void loadJavaHomeLibraries(const JVMCandidate& jvm);
-    jni::CreateJavaVMFunction loadJvmLibrary(const std::wstring& jvmPath);
-    jni::JNIEnv* createJavaVM(jni::CreateJavaVMFunction createJavaVM);
-    jni::jobjectArray newArgumentArray(jni::JNIEnv* env, const std::wstring& mainClass);
+    void showSplash(platform::Library& splash, const std::wstring& file);
+    void loadJvmLibrary(const std::wstring& jvmPath);
+    std::size_t threadStackSize() const;
+    // The launch from the JVM's creation to its end, on the thread that will
+    // be Java's main thread.
+    int runJava(bool ownThread);
+    void addLaunchOptions(bool ownThread);
+    jni::JNIEnv* createJavaVM();
+    void applyJarManifest(jni::JNIEnv* env);
+    jni::jobjectArray newArgumentArray(jni::JNIEnv* env);
+    void ended(int code);
+
+    static void TOVIK_JNICALL exitHook(jni::jint code);
+    static void TOVIK_JNICALL abortHook();
 
     Properties* m_properties;
     std::vector<std::wstring> m_choiceLog;
-    // The main class as JNI names it, made once: console events read it from
-    // threads of their own.
+    LaunchHooks m_hooks;
+    std::atomic<bool> m_ended{false};
+    // The main class as configured (or the jar names it) and as JNI names it,
+    // made once: console events read it from threads of their own.
+    std::wstring m_mainClass;
     std::wstring m_mainClassForJni;
-    jni::JavaVM* m_javaVM = nullptr;
+    std::optional<MainJar> m_mainJar;
+    jni::CreateJavaVMFunction m_createJavaVM = nullptr;
+    jni::GetDefaultJavaVMInitArgsFunction m_getDefaultInitArgs = nullptr;
+    std::atomic<jni::JavaVM*> m_javaVM{nullptr};
     std::unique_ptr<platform::Library> m_jvmLibrary;
     JvmOptionStorage m_options;
     std::optional<platform::ConsoleHandlerScope> m_consoleHandler;

@@ -49,25 +49,73 @@ struct JavaVMInitArgs {
     jboolean ignoreUnrecognized;
 };
 
+inline constexpr jint JNI_VERSION_1_1 = 0x00010001;
+
+// The init arguments of JNI 1.1, still answered by JNI_GetDefaultJavaVMInitArgs:
+// given version 1.1, the JVM fills in its default thread stack size.
+struct JDK1_1InitArgs {
+    jint version;
+    char** properties;
+    jint checkSource;
+    jint nativeStackSize;
+    jint javaStackSize;
+    jint minHeapSize;
+    jint maxHeapSize;
+    jint verifyMode;
+    char* classpath;
+    void* vfprintf;
+    void* exit;
+    void* abort;
+    jint enableClassGC;
+    jint enableVerboseGC;
+    jint disableAsyncGC;
+    jint verbose;
+    jboolean debugging;
+    jint debugPort;
+};
+
+// The hooks a JavaVMOption named "exit" or "abort" hands the JVM in its
+// extraInfo: called when the JVM ends the process.
+using ExitHook = void(TOVIK_JNICALL*)(jint code);
+using AbortHook = void(TOVIK_JNICALL*)();
+
 struct JNIEnv;
 struct JavaVM;
 
-// JNIEnv function table (slots 0 to 3 are reserved).
+// JNIEnv function table (slots 0 to 3 are reserved). A function with a
+// variable argument list always takes the C calling convention (the caller
+// removes the arguments), so those slots have no JNICALL.
 struct NativeInterface {
     void* reserved[4];                 // 0-3
     void* GetVersion;                  // 4
     void* DefineClass;                 // 5
     jclass(TOVIK_JNICALL* FindClass)(JNIEnv* env, const char* name);  // 6
-    void* slots7to14[8];               // FromReflectedMethod .. ThrowNew
+    void* FromReflectedMethod;         // 7
+    void* FromReflectedField;          // 8
+    jobject(TOVIK_JNICALL* ToReflectedMethod)(JNIEnv* env, jclass clazz, jmethodID method,
+                                              jboolean isStatic);  // 9
+    void* slots10to12[3];              // GetSuperclass .. ToReflectedField
+    jint(TOVIK_JNICALL* Throw)(JNIEnv* env, jthrowable throwable);   // 13
+    void* ThrowNew;                    // 14
     jthrowable(TOVIK_JNICALL* ExceptionOccurred)(JNIEnv* env);       // 15
     void(TOVIK_JNICALL* ExceptionDescribe)(JNIEnv* env);             // 16
     void(TOVIK_JNICALL* ExceptionClear)(JNIEnv* env);                // 17
-    void* slots18to112[95];            // FatalError .. SetDoubleField
+    void* slots18to22[5];              // FatalError .. DeleteGlobalRef
+    void(TOVIK_JNICALL* DeleteLocalRef)(JNIEnv* env, jobject object);  // 23
+    void* slots24to27[4];              // IsSameObject .. AllocObject
+    jobject (*NewObject)(JNIEnv* env, jclass clazz, jmethodID constructor, ...);  // 28
+    void* slots29to31[3];              // NewObjectV .. GetObjectClass
+    jboolean(TOVIK_JNICALL* IsInstanceOf)(JNIEnv* env, jobject object, jclass clazz);  // 32
+    jmethodID(TOVIK_JNICALL* GetMethodID)(JNIEnv* env, jclass clazz, const char* name,
+                                          const char* signature);  // 33
+    void* slots34to48[15];             // CallObjectMethod .. CallShortMethodA
+    jint (*CallIntMethod)(JNIEnv* env, jobject object, jmethodID method, ...);  // 49
+    void* slots50to60[11];             // CallIntMethodV .. CallDoubleMethodA
+    void (*CallVoidMethod)(JNIEnv* env, jobject object, jmethodID method, ...);  // 61
+    void* slots62to112[51];            // CallVoidMethodV .. SetDoubleField
     jmethodID(TOVIK_JNICALL* GetStaticMethodID)(JNIEnv* env, jclass clazz, const char* name,
                                                 const char* signature);  // 113
     void* slots114to140[27];           // CallStaticObjectMethod .. CallStaticDoubleMethodA
-    // A variable argument list always takes the C calling convention (the
-    // caller removes the arguments), so this slot has no JNICALL.
     void (*CallStaticVoidMethod)(JNIEnv* env, jclass clazz, jmethodID method, ...);  // 141
     void* slots142to162[21];           // CallStaticVoidMethodV .. SetStaticDoubleField
     jstring(TOVIK_JNICALL* NewString)(JNIEnv* env, const jchar* unicode, jsize length);  // 163
@@ -100,13 +148,22 @@ struct JavaVM {
 };
 
 using CreateJavaVMFunction = jint(TOVIK_JNICALL*)(JavaVM** pvm, void** penv, void* args);
+using GetDefaultJavaVMInitArgsFunction = jint(TOVIK_JNICALL*)(void* args);
 
 #define TOVIK_JNI_SLOT(table, member, index) \
     static_assert(offsetof(table, member) == (index) * sizeof(void*), #member " is not at its published slot")
 TOVIK_JNI_SLOT(NativeInterface, FindClass, 6);
+TOVIK_JNI_SLOT(NativeInterface, ToReflectedMethod, 9);
+TOVIK_JNI_SLOT(NativeInterface, Throw, 13);
 TOVIK_JNI_SLOT(NativeInterface, ExceptionOccurred, 15);
 TOVIK_JNI_SLOT(NativeInterface, ExceptionDescribe, 16);
 TOVIK_JNI_SLOT(NativeInterface, ExceptionClear, 17);
+TOVIK_JNI_SLOT(NativeInterface, DeleteLocalRef, 23);
+TOVIK_JNI_SLOT(NativeInterface, NewObject, 28);
+TOVIK_JNI_SLOT(NativeInterface, IsInstanceOf, 32);
+TOVIK_JNI_SLOT(NativeInterface, GetMethodID, 33);
+TOVIK_JNI_SLOT(NativeInterface, CallIntMethod, 49);
+TOVIK_JNI_SLOT(NativeInterface, CallVoidMethod, 61);
 TOVIK_JNI_SLOT(NativeInterface, GetStaticMethodID, 113);
 TOVIK_JNI_SLOT(NativeInterface, CallStaticVoidMethod, 141);
 TOVIK_JNI_SLOT(NativeInterface, NewString, 163);

@@ -1,16 +1,51 @@
 #include "launch/JvmInitArgs.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/Properties.h"
 #include "platform/platform.h"
 #include "base/Guard.h"
+#include "base/TextReaders.h"
+#include "launch/ClassPathWildcards.h"
 #include "base/LauncherError.h"
 
 namespace tovik {
 
-void buildJvmInitArgs(Properties& properties, jni::JavaVMInitArgs& args, JvmOptionStorage& storage) {
+namespace {
+
+constexpr std::wstring_view kClassPathOption = L"-Djava.class.path=";
+constexpr std::wstring_view kLibraryPathOption = L"-Djava.library.path=";
+
+// A found list ("<sep>a<sep>b") after what an option already holds: with its
+// separator between the two, and without one when nothing stands before it,
+// so that no list begins with an empty entry (which Java reads as the current
+// folder).
+void appendList(std::wstring& option, const std::wstring& found) {
+    if (found.empty()) return;
+    const std::size_t equals = option.find(L'=');
+    const bool nothingBefore = equals != std::wstring::npos && equals + 1 == option.size();
+    option.append(found, nothingBefore ? 1 : 0, std::wstring::npos);
+}
+
+// The main jar at the front of a class path option's value.
+void putFirst(std::wstring& option, const std::wstring& jar) {
+    const std::size_t value = option.find(L'=');
+    if (jar.empty() || value == std::wstring::npos) return;
+    const bool empty = value + 1 == option.size();
+    option.insert(value + 1, empty ? jar : jar + platform::kPathListSeparator);
+}
+
+void expandWildcards(std::wstring& option) {
+    if (!startsWith(option, kClassPathOption)) return;
+    option = std::wstring(kClassPathOption) + expandClassPathWildcards(option.substr(kClassPathOption.size()));
+}
+
+}  // namespace
+
+void buildJvmInitArgs(Properties& properties, jni::JavaVMInitArgs& args, JvmOptionStorage& storage,
+                      const std::vector<jni::JavaVMOption>& hooks) {
     guarded(L"Error while setting up JVM init arguments.", Messages::Shown, [&] {
         args.version = jni::JNI_VERSION_1_2;
         args.nOptions = 0;
@@ -20,21 +55,32 @@ void buildJvmInitArgs(Properties& properties, jni::JavaVMInitArgs& args, JvmOpti
         std::vector<std::wstring>& list = properties.getJavaSystemProperties();
         const std::wstring& jars = properties.getJarsInClasspath();
         const std::wstring& libraryPath = properties.getLibraryPath();
+        const std::wstring& mainJar = properties.getMainJar();
         bool classPathSeen = false;
         bool libraryPathSeen = false;
-        // Every matching option is extended, not only the first. The path lists
-        // already begin with a separator.
+        // Every matching option is extended, not only the first.
         for (std::wstring& option : list) {
             if (Properties::isClassPathOption(option)) {
-                option += jars;
+                putFirst(option, mainJar);
+                appendList(option, jars);
+                expandWildcards(option);
                 classPathSeen = true;
             } else if (Properties::isLibraryPathOption(option)) {
-                option += libraryPath;
+                appendList(option, libraryPath);
                 libraryPathSeen = true;
             }
         }
-        if (!classPathSeen && !jars.empty()) list.push_back(L"-Djava.class.path=" + jars);
-        if (!libraryPathSeen && !libraryPath.empty()) list.push_back(L"-Djava.library.path=" + libraryPath);
+        if (!classPathSeen && (!jars.empty() || !mainJar.empty())) {
+            std::wstring option(kClassPathOption);
+            option += mainJar;
+            appendList(option, jars);
+            list.push_back(std::move(option));
+        }
+        if (!libraryPathSeen && !libraryPath.empty()) {
+            std::wstring option(kLibraryPathOption);
+            appendList(option, libraryPath);
+            list.push_back(std::move(option));
+        }
 
         storage.texts.assign(list.size(), std::string());
         storage.options.assign(list.size(), jni::JavaVMOption{});
@@ -46,7 +92,8 @@ void buildJvmInitArgs(Properties& properties, jni::JavaVMInitArgs& args, JvmOpti
             storage.options[i].optionString = &storage.texts[i][0];
             storage.options[i].extraInfo = nullptr;
         }
-        args.nOptions = static_cast<jni::jint>(list.size());
+        storage.options.insert(storage.options.end(), hooks.begin(), hooks.end());
+        args.nOptions = static_cast<jni::jint>(storage.options.size());
         args.options = storage.options.empty() ? nullptr : storage.options.data();
     });
 }

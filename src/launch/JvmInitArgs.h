@@ -22,7 +22,10 @@ public:
 // Fills `args` (JNI 1.2, unknown options refused), whose option texts live in
 // `storage`. The record's option list is changed in place: class path and
 // library path options are extended with the found jars and folders, or added
-// at the end when the file set none.
-void buildJvmInitArgs(Properties& properties, jni::JavaVMInitArgs& args, JvmOptionStorage& storage);
+// at the end when the file set none; the main jar comes first on the class
+// path; class-path entries that end in '*' stand for their folder's jars.
+// `hooks` (options such as "exit" whose extraInfo is a function) follow.
+void buildJvmInitArgs(Properties& properties, jni::JavaVMInitArgs& args, JvmOptionStorage& storage,
+                      const std::vector<jni::JavaVMOption>& hooks = {});
 
 }  // namespace tovik

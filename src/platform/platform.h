@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +39,10 @@ unsigned long processId();
 std::vector<std::wstring> splitCommandLine(const std::wstring& tail);
 
 // ---- files -----------------------------------------------------------------
+
+// True for a path that does not depend on the current directory: C:\x,
+// \\server\share and \x on Windows (the last on the current drive), /x elsewhere.
+bool isAbsolutePath(const std::wstring& path);
 
 // True when a search for the path finds at least one entry: an existing file or
 // folder, or a wildcard pattern with a match.
@@ -184,6 +190,29 @@ void addLibrarySearchDirectory(const std::wstring& dir);
 std::wstring libraryMachine(const std::wstring& path);
 // The machine type this launcher was built for.
 std::wstring ownMachine();
+
+// ---- threads ---------------------------------------------------------------
+
+// A thread of the launcher's own, with a stack of a chosen size.
+class Thread {
+public:
+    struct Impl;
+
+    // Starts `body` on a new thread whose stack has `stackBytes` (0: the
+    // system's default). Null when the system gives no such thread.
+    static std::unique_ptr<Thread> start(std::function<void()> body, std::size_t stackBytes = 0);
+    // Waits for the thread's end.
+    ~Thread();
+    Thread(const Thread&) = delete;
+    Thread& operator=(const Thread&) = delete;
+    // Waits for the thread's end; an exception that left the body is thrown
+    // again here.
+    void join();
+
+private:
+    explicit Thread(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> m_impl;
+};
 
 // ---- Java installations ----------------------------------------------------
 

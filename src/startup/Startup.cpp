@@ -34,8 +34,7 @@ int run(const std::vector<std::wstring>& argv) {
     return guarded(nullptr, Messages::Shown, [&] {
         LaunchSession session;
         createProperties(session, argv);
-        launchWithProperties(session);
-        return 0;
+        return launchWithProperties(session);
     });
 }
 
@@ -52,13 +51,13 @@ void createProperties(LaunchSession& session, const std::vector<std::wstring>& a
     });
 }
 
-void launchWithProperties(LaunchSession& session) {
-    guarded(nullptr, Messages::Shown, [&] {
+int launchWithProperties(LaunchSession& session) {
+    return guarded(nullptr, Messages::Shown, [&] {
         Properties& properties = session.properties();
         if (!properties.getServiceName().empty())
             throw LauncherError(L"Use the TovikConsole32.exe or TovikConsole64.exe for Windows services.");
         JVMLauncher launcher(&properties, session.choiceLog());
-        launcher.launch();
+        return launcher.launch();
     });
 }
 

@@ -12,12 +12,14 @@ class LaunchSession;
 // The argument vector from the command-line tail that the system passes to the
 // program's entry: element 0 is the executable's full path, then the tokens.
 std::vector<std::wstring> buildArgumentVector(const std::wstring& commandTail);
-// Runs one launch; returns 0 after a normal end. Failures end the process.
+// Runs one launch; returns the exit code after a normal end (0). Failures end
+// the process.
 int run(const std::vector<std::wstring>& argv);
 // Fills the session's record from the start-up facts and the ".lap" file, and
 // chooses the JVM.
 void createProperties(LaunchSession& session, const std::vector<std::wstring>& argv);
-// Launches the session's record on its chosen JVM.
-void launchWithProperties(LaunchSession& session);
+// Launches the session's record on its chosen JVM; the exit code after a
+// normal end.
+int launchWithProperties(LaunchSession& session);
 
 }  // namespace tovik

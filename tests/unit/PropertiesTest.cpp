@@ -257,6 +257,7 @@ TEST(Properties, DumpListsTheFieldsInOrderWithEverySlot) {
     p.setCustomJavaHomePath(dir.file(L"jdk"));
     p.setCustomBinJvmDir(L"Server");
     p.setMainClass(L"demo.Main");
+    p.setMainJar(native(L"lib/app.jar"));
     p.setCustomJvmPath(dir.file(L"jdk/JVM.so"));
     p.setMinJavaVersion(L"1.8");
     p.setMaxJavaVersion(L"17");
@@ -275,6 +276,7 @@ TEST(Properties, DumpListsTheFieldsInOrderWithEverySlot) {
         L",m_customJavaHomePath=" + dir.file(L"jdk") +
         L",m_customBinJvmDir=require_server"
         L",m_mainClass=demo.Main"
+        L",m_mainJar=" + native(L"C:/App/lib/app.jar") +
         L",m_customJvmPath=" + p.getCustomJvmPath() +
         L",m_minJavaVersion=1.8"
         L",m_maxJavaVersion=17"
@@ -294,7 +296,7 @@ TEST(Properties, DumpListsTheFieldsInOrderWithEverySlot) {
 TEST(Properties, DumpOfAFreshRecordHasNoListParts) {
     EXPECT_EQ(Properties().toString(),
               L"m_fullPathAndNameOfExe=,m_selfHomePath=,m_customJavaHomePath=,m_customBinJvmDir=,m_mainClass=,"
-              L"m_customJvmPath=,m_minJavaVersion=,m_maxJavaVersion=,m_trapConsoleCtrl=,m_jarsInClasspath=,"
+              L"m_mainJar=,m_customJvmPath=,m_minJavaVersion=,m_maxJavaVersion=,m_trapConsoleCtrl=,m_jarsInClasspath=,"
               L"m_libraryPath=,m_debugFile=,m_callerDir=");
 }
 

@@ -1,4 +1,4 @@
-// What each of the 33 keys does to the launch record, applied through the key
+// What each of the keys does to the launch record, applied through the key
 // dispatch of the configuration reader.
 #include "config/PropertyKeys.h"
 
@@ -54,7 +54,7 @@ TEST(PropertyKeys, TheTableHoldsTheThirtyThreeKeysInOrder) {
         L"tovik.memory.check.limits", L"tovik.memory.max.available.percent", L"tovik.memory.init.available.percent",
         L"tovik.memory.max.total.percent", L"tovik.memory.init.total.percent", L"tovik.memory.max.upper.limit",
         L"tovik.memory.init.upper.limit", L"tovik.memory.max.lower.limit", L"tovik.memory.init.lower.limit",
-        L"tovik.error.default.text", L"tovik.error.show.detail"};
+        L"tovik.error.default.text", L"tovik.error.show.detail", L"tovik.main.jar"};
     Strings names;
     for (const PropertyKey* key = propertyKeysBegin(); key != propertyKeysEnd(); ++key) names.emplace_back(key->name);
     EXPECT_EQ(names, expected);
@@ -145,6 +145,9 @@ protected:
                  EXPECT_FALSE(p.getErrorShowDetail());
                  EXPECT_EQ(textOfAFailureNow(), L"Error in Java launcher.");
              }},
+            {L"tovik.main.jar=" + dir.file(L"app.jar"), [this](Properties& p) {
+                 EXPECT_EQ(p.getMainJar(), dir.file(L"app.jar"));
+             }},
         };
     }
 
@@ -154,7 +157,7 @@ protected:
 
 TEST_F(KeyDispatch, EachKeyReachesItsOwnSetterAndNothingElse) {
     const std::vector<KeyCase> all = cases();
-    ASSERT_EQ(all.size(), 33u);
+    ASSERT_EQ(all.size(), 34u);
     const std::wstring untouched = fingerprint(Properties());
     for (std::size_t i = 0; i < all.size(); ++i) {
         SCOPED_TRACE(all[i].line);

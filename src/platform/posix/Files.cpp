@@ -111,3 +111,9 @@ std::string directoryIdentity(const std::wstring& path) {
 }
 
 }  // namespace tovik::platform
+
+namespace tovik::platform {
+
+bool isAbsolutePath(const std::wstring& path) { return !path.empty() && path[0] == L'/'; }
+
+}  // namespace tovik::platform

@@ -110,3 +110,13 @@ std::string directoryIdentity(const std::wstring& path) {
 }
 
 }  // namespace tovik::platform
+
+namespace tovik::platform {
+
+bool isAbsolutePath(const std::wstring& path) {
+    auto separator = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+    if (!path.empty() && separator(path[0])) return true;
+    return path.size() >= 3 && path[1] == L':' && separator(path[2]);
+}
+
+}  // namespace tovik::platform

@@ -275,3 +275,33 @@ private:
 };
 
 }  // namespace tovik::platform
+
+// ---- random-access files ----
+namespace tovik::platform {
+
+// A regular file opened read-only for reads at any offset. Closes itself.
+class RandomAccessFile {
+public:
+    RandomAccessFile();
+    ~RandomAccessFile();
+    RandomAccessFile(const RandomAccessFile&) = delete;
+    RandomAccessFile& operator=(const RandomAccessFile&) = delete;
+
+    // Opens the file, sharing it with other programs for reading, writing and
+    // deletion, and closes the one opened before. False when it cannot be opened
+    // or is not a regular file (a folder, a pipe, a device); opening never waits
+    // for a writer.
+    bool open(const std::wstring& path);
+    bool isOpen() const;
+    // The size of the file when it was opened; 0 when none is open.
+    std::uint64_t size() const;
+    // Puts exactly `count` bytes from `offset` into `bytes`. False, with `bytes`
+    // empty, when fewer are there (by the size when opened) or the read fails.
+    bool readAt(std::uint64_t offset, std::size_t count, std::string& bytes);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+}  // namespace tovik::platform

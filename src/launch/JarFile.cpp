@@ -1,0 +1,433 @@
+#include "launch/JarFile.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <limits>
+
+#include "platform/DecimalText.h"
+
+namespace tovik {
+namespace {
+
+// Record signatures and fixed sizes of the zip format.
+constexpr std::uint32_t kEndSignature = 0x06054b50;
+constexpr std::uint32_t kZip64LocatorSignature = 0x07064b50;
+constexpr std::uint32_t kZip64EndSignature = 0x06064b50;
+constexpr std::uint32_t kCentralSignature = 0x02014b50;
+constexpr std::uint32_t kLocalSignature = 0x04034b50;
+constexpr std::size_t kEndSize = 22;
+constexpr std::size_t kZip64LocatorSize = 20;
+constexpr std::size_t kZip64EndSize = 56;
+constexpr std::size_t kCentralSize = 46;
+constexpr std::size_t kLocalSize = 30;
+constexpr std::size_t kMaxCommentSize = 0xFFFF;
+// A 32-bit field of this value is given in the ZIP64 extra field instead.
+constexpr std::uint32_t kInZip64 = 0xFFFFFFFF;
+constexpr std::uint16_t kZip64EntriesInZip64 = 0xFFFF;
+constexpr std::uint16_t kZip64ExtraTag = 0x0001;
+
+constexpr std::uint16_t kFlagEncrypted = 0x0001;
+constexpr std::uint16_t kMethodStored = 0;
+constexpr std::uint16_t kMethodDeflated = 8;
+
+// A directory this large would hold millions of entries; no jar has one, and
+// reading it whole could exhaust a 32-bit process.
+constexpr std::uint64_t kMaxDirectorySize = 256u << 20;
+// The most that deflate expands: a 258-byte match coded in two bits, 1032 to 1
+// (and a little for the smallest streams). A size beyond that is a lie, found
+// before anything is allocated for it.
+constexpr std::uint64_t kMaxDeflateRatio = 1032;
+constexpr std::size_t kInflateInputPiece = 64 * 1024;
+
+std::uint16_t le16(const std::string& bytes, std::size_t at) {
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) |
+                                      static_cast<unsigned char>(bytes[at + 1]) << 8);
+}
+
+std::uint32_t le32(const std::string& bytes, std::size_t at) {
+    return static_cast<std::uint32_t>(le16(bytes, at)) | static_cast<std::uint32_t>(le16(bytes, at + 2)) << 16;
+}
+
+std::uint64_t le64(const std::string& bytes, std::size_t at) {
+    return static_cast<std::uint64_t>(le32(bytes, at)) | static_cast<std::uint64_t>(le32(bytes, at + 4)) << 32;
+}
+
+// An entry name (UTF-8 in every jar the JDK writes) for an error text;
+// malformed bytes become U+FFFD.
+std::wstring wideName(const std::string& utf8) {
+    std::wstring text;
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        const unsigned char lead = static_cast<unsigned char>(utf8[i]);
+        std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2 : lead >= 0xE0 && lead < 0xF0 ? 3
+                                             : lead >= 0xF0 && lead < 0xF5   ? 4
+                                                                             : 0;
+        char32_t code = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+        bool valid = length != 0 && i + length <= utf8.size();
+        for (std::size_t k = 1; valid && k < length; ++k) {
+            const unsigned char next = static_cast<unsigned char>(utf8[i + k]);
+            if ((next & 0xC0) != 0x80) valid = false;
+            code = code << 6 | (next & 0x3F);
+        }
+        if (valid && ((length == 3 && (code < 0x800 || (code >= 0xD800 && code < 0xE000))) ||
+                      (length == 4 && (code < 0x10000 || code > 0x10FFFF))))
+            valid = false;
+        if (!valid) {
+            text += L'\uFFFD';
+            ++i;
+            continue;
+        }
+        i += length;
+        if (sizeof(wchar_t) == 2 && code >= 0x10000) {
+            code -= 0x10000;
+            text += static_cast<wchar_t>(0xD800 + (code >> 10));
+            text += static_cast<wchar_t>(0xDC00 + (code & 0x3FF));
+        } else {
+            text += static_cast<wchar_t>(code);
+        }
+    }
+    return text;
+}
+
+bool equalIgnoringAsciiCase(const char* a, const char* b, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// Ends an inflate stream however the reading ends.
+class Inflater {
+public:
+    Inflater() { m_ready = inflateInit2(&stream, -MAX_WBITS) == Z_OK; }
+    ~Inflater() {
+        if (m_ready) inflateEnd(&stream);
+    }
+    Inflater(const Inflater&) = delete;
+    Inflater& operator=(const Inflater&) = delete;
+    bool ready() const { return m_ready; }
+    z_stream stream{};
+
+private:
+    bool m_ready = false;
+};
+
+}  // namespace
+
+struct JarFile::Entry {
+    std::size_t nameAt = 0;
+    std::size_t nameLength = 0;
+    std::uint16_t flags = 0;
+    std::uint16_t method = 0;
+    std::uint32_t crc = 0;
+    std::uint64_t compressedSize = 0;
+    std::uint64_t size = 0;
+    std::uint64_t localOffset = 0;
+};
+
+bool JarFile::parseRecord(const std::string& directory, std::size_t at, Entry& entry, std::size_t& next) {
+    if (at > directory.size() || directory.size() - at < kCentralSize) return false;
+    if (le32(directory, at) != kCentralSignature) return false;
+    entry.flags = le16(directory, at + 8);
+    entry.method = le16(directory, at + 10);
+    entry.crc = le32(directory, at + 16);
+    const std::uint32_t compressedSize = le32(directory, at + 20);
+    const std::uint32_t size = le32(directory, at + 24);
+    const std::size_t nameLength = le16(directory, at + 28);
+    const std::size_t extraLength = le16(directory, at + 30);
+    const std::size_t commentLength = le16(directory, at + 32);
+    const std::uint32_t localOffset = le32(directory, at + 42);
+    const std::size_t recordSize = kCentralSize + nameLength + extraLength + commentLength;
+    if (directory.size() - at < recordSize) return false;
+    entry.nameAt = at + kCentralSize;
+    entry.nameLength = nameLength;
+    entry.compressedSize = compressedSize;
+    entry.size = size;
+    entry.localOffset = localOffset;
+
+    if (size == kInZip64 || compressedSize == kInZip64 || localOffset == kInZip64) {
+        // The ZIP64 extra field holds, in this order, each value marked so: the
+        // size, the compressed size, the local header's offset.
+        std::size_t field = entry.nameAt + nameLength;
+        const std::size_t fieldsEnd = field + extraLength;
+        bool found = false;
+        while (fieldsEnd - field >= 4) {
+            const std::uint16_t tag = le16(directory, field);
+            const std::size_t length = le16(directory, field + 2);
+            field += 4;
+            if (length > fieldsEnd - field) break;
+            if (tag == kZip64ExtraTag) {
+                std::size_t value = field;
+                const std::size_t valuesEnd = field + length;
+                auto take = [&](std::uint64_t& target) {
+                    if (valuesEnd - value < 8) return false;
+                    target = le64(directory, value);
+                    value += 8;
+                    return true;
+                };
+                if (size == kInZip64 && !take(entry.size)) return false;
+                if (compressedSize == kInZip64 && !take(entry.compressedSize)) return false;
+                if (localOffset == kInZip64 && !take(entry.localOffset)) return false;
+                found = true;
+                break;
+            }
+            field += length;
+        }
+        if (!found) return false;
+    }
+    next = at + recordSize;
+    return true;
+}
+
+std::unique_ptr<JarFile> JarFile::open(const std::wstring& path, std::wstring& error) {
+    error.clear();
+    std::unique_ptr<JarFile> jar(new JarFile());
+    platform::RandomAccessFile& file = jar->m_file;
+    if (!file.open(path)) {
+        error = L"the file cannot be opened";
+        return nullptr;
+    }
+    const std::uint64_t fileSize = file.size();
+    if (fileSize == 0) {
+        error = L"the file is empty";
+        return nullptr;
+    }
+    const auto notZip = [&] {
+        error = L"not a zip file";
+        return nullptr;
+    };
+    const auto damaged = [&] {
+        error = L"the zip directory is damaged";
+        return nullptr;
+    };
+    const auto unreadable = [&] {
+        error = L"the file cannot be read";
+        return nullptr;
+    };
+    if (fileSize < kEndSize) return notZip();
+
+    // The end record lies within the last 64 KiB + 22 bytes: its own size and
+    // a comment of at most 65535 bytes after it.
+    const std::size_t tailSize = static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, kEndSize + kMaxCommentSize));
+    const std::uint64_t tailStart = fileSize - tailSize;
+    std::string tail;
+    if (!file.readAt(tailStart, tailSize, tail)) return unreadable();
+
+    std::uint64_t endPos = 0;
+    std::uint64_t entryCount = 0, directorySize = 0, directoryOffset = 0;
+    bool found = false;
+    std::string signature;
+    for (std::size_t i = tailSize - kEndSize + 1; i-- > 0;) {
+        if (le32(tail, i) != kEndSignature) continue;
+        endPos = tailStart + i;
+        entryCount = le16(tail, i + 10);
+        directorySize = le32(tail, i + 12);
+        directoryOffset = le32(tail, i + 16);
+        const std::uint16_t commentLength = le16(tail, i + 20);
+        if (endPos + kEndSize + commentLength != fileSize) {
+            // Bytes after the comment, or the signature inside a comment: taken
+            // only when a directory record and a local header stand where this
+            // record puts them (as the JDK does).
+            if (directorySize > endPos || directoryOffset > endPos - directorySize) continue;
+            const std::uint64_t directoryPos = endPos - directorySize;
+            if (!file.readAt(directoryPos, 4, signature) || le32(signature, 0) != kCentralSignature) continue;
+            if (!file.readAt(directoryPos - directoryOffset, 4, signature) || le32(signature, 0) != kLocalSignature)
+                continue;
+        }
+        found = true;
+        break;
+    }
+    if (!found) return notZip();
+
+    // A ZIP64 end record, when a locator right before the end record points to
+    // one that agrees with it, gives the 64-bit values; the directory then ends
+    // where that record begins.
+    std::string record;
+    if (endPos >= kZip64LocatorSize && file.readAt(endPos - kZip64LocatorSize, kZip64LocatorSize, record) &&
+        le32(record, 0) == kZip64LocatorSignature) {
+        const std::uint64_t zip64EndPos = le64(record, 8);
+        if (endPos - kZip64LocatorSize >= kZip64EndSize &&
+            zip64EndPos <= endPos - kZip64LocatorSize - kZip64EndSize &&
+            file.readAt(zip64EndPos, kZip64EndSize, record) &&
+            le32(record, 0) == kZip64EndSignature) {
+            const std::uint64_t count64 = le64(record, 32), size64 = le64(record, 40), offset64 = le64(record, 48);
+            if ((count64 == entryCount || entryCount == kZip64EntriesInZip64) &&
+                (size64 == directorySize || directorySize == kInZip64) &&
+                (offset64 == directoryOffset || directoryOffset == kInZip64)) {
+                entryCount = count64;
+                directorySize = size64;
+                directoryOffset = offset64;
+                endPos = zip64EndPos;
+            }
+        }
+    }
+
+    // Only an end record: an empty zip.
+    if (endPos == 0) return jar;
+    // The directory lies right before the end record; its offset as recorded
+    // tells how much was put before the zip.
+    if (directorySize > endPos) return damaged();
+    const std::uint64_t directoryPos = endPos - directorySize;
+    if (directoryOffset > directoryPos) return damaged();
+    if (directorySize > kMaxDirectorySize) {
+        error = L"the zip directory is too large";
+        return nullptr;
+    }
+    if (entryCount > directorySize / kCentralSize) return damaged();
+    jar->m_base = directoryPos - directoryOffset;
+    if (!file.readAt(directoryPos, static_cast<std::size_t>(directorySize), jar->m_directory)) return unreadable();
+
+    // The records fill the directory exactly. The count recorded is only a
+    // hint: tools write it modulo 65536 for larger jars.
+    const std::string& directory = jar->m_directory;
+    jar->m_entries.reserve(static_cast<std::size_t>(entryCount));
+    std::size_t at = 0;
+    while (at < directory.size()) {
+        Entry entry;
+        std::size_t next = 0;
+        if (!parseRecord(directory, at, entry, next)) return damaged();
+        jar->m_entries.push_back(static_cast<std::uint32_t>(at));
+        at = next;
+    }
+    return jar;
+}
+
+JarFile::Entry JarFile::entry(std::size_t index) const {
+    Entry entry;
+    std::size_t next = 0;
+    // Every record was checked when the file was opened.
+    parseRecord(m_directory, m_entries[index], entry, next);
+    return entry;
+}
+
+std::string JarFile::entryName(std::size_t index) const {
+    const std::size_t at = m_entries.at(index);
+    return m_directory.substr(at + kCentralSize, le16(m_directory, at + 28));
+}
+
+std::size_t JarFile::find(const std::string& name) const {
+    for (std::size_t i = m_entries.size(); i-- > 0;) {
+        const std::size_t at = m_entries[i];
+        if (le16(m_directory, at + 28) == name.size() &&
+            m_directory.compare(at + kCentralSize, name.size(), name) == 0)
+            return i;
+    }
+    return m_entries.size();
+}
+
+bool JarFile::hasEntry(const std::string& name) const { return find(name) != m_entries.size(); }
+
+bool JarFile::findEntryIgnoringCase(const std::string& name, std::string& storedName) const {
+    for (std::size_t i = m_entries.size(); i-- > 0;) {
+        const std::size_t at = m_entries[i];
+        if (le16(m_directory, at + 28) == name.size() &&
+            equalIgnoringAsciiCase(m_directory.data() + at + kCentralSize, name.data(), name.size())) {
+            storedName = m_directory.substr(at + kCentralSize, name.size());
+            return true;
+        }
+    }
+    storedName.clear();
+    return false;
+}
+
+bool JarFile::readEntry(const std::string& name, std::string& bytes, std::wstring& error, std::size_t limit) {
+    bytes.clear();
+    error.clear();
+    const std::size_t index = find(name);
+    if (index == m_entries.size()) {
+        error = L"there is no entry " + wideName(name);
+        return false;
+    }
+    const Entry entry = this->entry(index);
+    const std::wstring label = L"the entry " + wideName(name);
+    const auto damaged = [&](const wchar_t* why) {
+        bytes.clear();
+        error = label + L" is damaged (" + why + L")";
+        return false;
+    };
+    if ((entry.flags & kFlagEncrypted) != 0) {
+        error = label + L" is encrypted";
+        return false;
+    }
+    if (entry.method != kMethodStored && entry.method != kMethodDeflated) {
+        error = label + L" is compressed with an unsupported method (" + platform::decimalText(entry.method) + L")";
+        return false;
+    }
+    if (entry.size > limit) {
+        error = label + L" is larger than " + platform::decimalText(limit) + L" bytes";
+        return false;
+    }
+
+    // The local header repeats the name and has an extra field of its own
+    // length; the data follows it. Sizes are the directory's (a local header
+    // may leave them to a descriptor after the data).
+    const std::uint64_t fileSize = m_file.size();
+    if (m_base > fileSize || entry.localOffset > fileSize - m_base ||
+        fileSize - m_base - entry.localOffset < kLocalSize)
+        return damaged(L"its local header lies outside the file");
+    const std::uint64_t localPos = m_base + entry.localOffset;
+    std::string local;
+    if (!m_file.readAt(localPos, kLocalSize, local)) return damaged(L"its local header cannot be read");
+    if (le32(local, 0) != kLocalSignature) return damaged(L"no local header at its offset");
+    const std::uint64_t dataPos = localPos + kLocalSize + le16(local, 26) + le16(local, 28);
+    if (dataPos > fileSize || entry.compressedSize > fileSize - dataPos) return damaged(L"its data lies outside the file");
+
+    const std::size_t size = static_cast<std::size_t>(entry.size);
+    if (entry.method == kMethodStored) {
+        if (entry.compressedSize != entry.size) return damaged(L"its stored and compressed sizes differ");
+        if (!m_file.readAt(dataPos, size, bytes)) return damaged(L"its data cannot be read");
+    } else {
+        if (entry.size / kMaxDeflateRatio > entry.compressedSize + 1)
+            return damaged(L"its size is more than its compressed data can hold");
+        Inflater inflater;
+        if (!inflater.ready()) {
+            error = L"the entry " + wideName(name) + L" cannot be inflated";
+            return false;
+        }
+        z_stream& stream = inflater.stream;
+        bytes.resize(size);
+        std::size_t produced = 0;
+        std::uint64_t inputPos = dataPos;
+        std::uint64_t inputLeft = entry.compressedSize;
+        std::string input;
+        for (;;) {
+            if (stream.avail_in == 0 && inputLeft > 0) {
+                const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(inputLeft, kInflateInputPiece));
+                if (!m_file.readAt(inputPos, piece, input)) return damaged(L"its data cannot be read");
+                inputPos += piece;
+                inputLeft -= piece;
+                stream.next_in = reinterpret_cast<Bytef*>(&input[0]);
+                stream.avail_in = static_cast<uInt>(piece);
+            }
+            // Output goes into the entry's bytes; once they are full, into one
+            // spare byte, which finds data beyond the size given.
+            unsigned char spare = 0;
+            if (produced < size) {
+                stream.next_out = reinterpret_cast<Bytef*>(&bytes[produced]);
+                stream.avail_out = static_cast<uInt>(std::min<std::size_t>(size - produced, 1u << 30));
+            } else {
+                stream.next_out = &spare;
+                stream.avail_out = 1;
+            }
+            const uInt room = stream.avail_out;
+            const int status = inflate(&stream, Z_NO_FLUSH);
+            const std::size_t made = room - stream.avail_out;
+            if (produced == size && made > 0) return damaged(L"its data is longer than its size");
+            produced += made;
+            if (status == Z_STREAM_END) break;
+            if (status == Z_BUF_ERROR && stream.avail_in == 0 && inputLeft == 0)
+                return damaged(L"its compressed data ends early");
+            if (status != Z_OK && status != Z_BUF_ERROR) return damaged(L"bad compressed data");
+        }
+        if (produced != size) return damaged(L"its data is shorter than its size");
+    }
+    if (crc32_z(0, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()) != entry.crc)
+        return damaged(L"wrong CRC-32");
+    return true;
+}
+
+}  // namespace tovik

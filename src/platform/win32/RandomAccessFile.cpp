@@ -1,0 +1,88 @@
+#include <windows.h>
+
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/win32/Handles.h"
+
+namespace tovik::platform {
+namespace {
+
+// A path of MAX_PATH characters or more reaches the file system only in its
+// extended-length form ("\\?\C:\..." or "\\?\UNC\server\share\..."), which
+// must be absolute and normalised. (The same helper as in Files.cpp.)
+std::wstring extendedLength(const std::wstring& path) {
+    if (path.size() < MAX_PATH || path.compare(0, 4, L"\\\\?\\") == 0) return path;
+    const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (needed == 0) return path;
+    std::vector<wchar_t> buffer(needed);
+    const DWORD length = GetFullPathNameW(path.c_str(), needed, buffer.data(), nullptr);
+    if (length == 0 || length >= needed) return path;
+    const std::wstring full(buffer.data(), length);
+    if (full.compare(0, 2, L"\\\\") == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
+// ReadFile takes a 32-bit count; larger reads go in pieces of this size.
+constexpr DWORD kMaxReadPiece = 1u << 30;
+
+}  // namespace
+
+struct RandomAccessFile::Impl {
+    win32::FileHandle file;
+    std::uint64_t size = 0;
+};
+
+RandomAccessFile::RandomAccessFile() : m_impl(std::make_unique<Impl>()) {}
+
+RandomAccessFile::~RandomAccessFile() = default;
+
+bool RandomAccessFile::open(const std::wstring& path) {
+    m_impl->file.reset();
+    m_impl->size = 0;
+    if (path.empty() || path.find(L'\0') != std::wstring::npos) return false;
+    // Without FILE_FLAG_BACKUP_SEMANTICS a folder cannot be opened.
+    win32::FileHandle file = win32::ownFile(CreateFileW(extendedLength(path).c_str(), GENERIC_READ,
+                                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return false;
+    // Pipes, consoles and devices ("NUL", "COM1", "\\.\pipe\...") are no files.
+    if (GetFileType(file.get()) != FILE_TYPE_DISK) return false;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(file.get(), &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return false;
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(file.get(), &size) || size.QuadPart < 0) return false;
+    m_impl->file = std::move(file);
+    m_impl->size = static_cast<std::uint64_t>(size.QuadPart);
+    return true;
+}
+
+bool RandomAccessFile::isOpen() const { return m_impl->file != nullptr; }
+
+std::uint64_t RandomAccessFile::size() const { return m_impl->size; }
+
+bool RandomAccessFile::readAt(std::uint64_t offset, std::size_t count, std::string& bytes) {
+    bytes.clear();
+    if (!m_impl->file || offset > m_impl->size || count > m_impl->size - offset) return false;
+    bytes.resize(count);
+    std::size_t done = 0;
+    while (done < count) {
+        const std::uint64_t at = offset + done;
+        OVERLAPPED where{};
+        where.Offset = static_cast<DWORD>(at & 0xFFFFFFFFu);
+        where.OffsetHigh = static_cast<DWORD>(at >> 32);
+        const std::size_t left = count - done;
+        const DWORD piece = left < kMaxReadPiece ? static_cast<DWORD>(left) : kMaxReadPiece;
+        DWORD got = 0;
+        if (!ReadFile(m_impl->file.get(), &bytes[done], piece, &got, &where) || got == 0) {
+            // An error, or the file became shorter since it was opened.
+            bytes.clear();
+            return false;
+        }
+        done += got;
+    }
+    return true;
+}
+
+}  // namespace tovik::platform

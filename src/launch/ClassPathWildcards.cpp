@@ -14,7 +14,7 @@ bool isSeparator(wchar_t c) { return c == L'/' || c == platform::kDirSeparator; 
 bool isWildcard(const std::wstring& entry) {
     if (entry.empty() || entry.back() != L'*') return false;
     if (entry.size() > 1 && !isSeparator(entry[entry.size() - 2])) return false;
-    return !platform::pathExists(entry);  // a file really named so is taken as it is
+    return !platform::existsLiterally(entry);  // a file really named so is taken as it is
 }
 
 bool isJarName(const std::wstring& name) { return endsWith(name, L".jar") || endsWith(name, L".JAR"); }

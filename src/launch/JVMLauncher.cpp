@@ -326,14 +326,20 @@ void JVMLauncher::applyJarManifest(jni::JNIEnv* env) {
             if (exceptionPending(env)) describeAndThrow(env, L"Error occurred while loading the Java agent of the jar " + jar);
         }
     }
-    jni::jclass helper = env->functions->FindClass(env, "sun/launcher/LauncherHelper");
-    jni::jmethodID addExportsOrOpens =
-        helper ? env->functions->GetStaticMethodID(env, helper, "addExportsOrOpens", "(Ljava/lang/String;Z)V") : nullptr;
-    env->functions->ExceptionClear(env);
     const std::pair<const std::wstring*, jni::jboolean> lists[] = {{&m_mainJar->addExports(), 0},
                                                                    {&m_mainJar->addOpens(), 1}};
+    jni::jclass helper = nullptr;
+    jni::jmethodID addExportsOrOpens = nullptr;
     for (const auto& [value, open] : lists) {
-        if (value->empty() || !addExportsOrOpens) continue;
+        if (value->empty()) continue;
+        if (!helper) {
+            helper = env->functions->FindClass(env, "sun/launcher/LauncherHelper");
+            addExportsOrOpens = helper ? env->functions->GetStaticMethodID(env, helper, "addExportsOrOpens",
+                                                                            "(Ljava/lang/String;Z)V")
+                                       : nullptr;
+            env->functions->ExceptionClear(env);
+        }
+        if (!addExportsOrOpens) break;
         env->functions->CallStaticVoidMethod(env, helper, addExportsOrOpens, javaString(env, *value), open);
         if (exceptionPending(env))
             describeAndThrow(env, L"Error occurred while opening or exporting packages for the jar " + jar);

@@ -11,7 +11,7 @@ namespace {
 
 // A manifest is small text; a splash image a picture. Anything beyond these is
 // not read.
-constexpr std::size_t kManifestLimit = 16u << 20;
+constexpr std::size_t kManifestLimit = 16000000;  // as the JDK reads manifests
 constexpr std::size_t kSplashLimit = 64u << 20;
 
 std::wstring attribute(const JarManifest& manifest, const char* name) {

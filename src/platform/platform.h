@@ -48,6 +48,10 @@ bool isAbsolutePath(const std::wstring& path);
 // folder, or a wildcard pattern with a match.
 bool pathExists(const std::wstring& path);
 
+// True when a file or folder of exactly this name exists; '*' and '?' are
+// taken literally.
+bool existsLiterally(const std::wstring& path);
+
 // Reads a whole file, sharing it for reading and writing with other programs.
 // False when it cannot be opened or is not a regular file.
 bool readFileBytes(const std::wstring& path, std::string& bytes);

@@ -143,17 +143,25 @@ class LaunchLinuxTest(LauncherTestCase):
     def test_failures_of_the_main_class(self):
         cases = [
             ("probe.Throws", "Error occured while calling main method in Java class probe/Throws",
-             "IllegalStateException: boom from main"),
+             "Exception in thread \"main\" java.lang.IllegalStateException: boom from main"),
             ("probe.Missing", "Error occurred while attempting to find Java class probe/Missing",
              "NoClassDefFoundError"),
-            ("probe.NoMain", "Error occurred while getting main method in Java class probe/NoMain",
-             "NoSuchMethodError"),
+            # A class without any main: nothing for the JVM to describe.
+            ("probe.NoMain", "Cannot find main method in Java class.", None),
+            ("probe.PrivateMain", "Cannot find main method in Java class.", None),
+            # A failing static initializer is described and never swallowed (JNI's
+            # FindClass already initializes the class).
+            ("probe.InitFails", "Error occurred while attempting to find Java class probe/InitFails",
+             "ExceptionInInitializerError"),
         ]
         for main_class, message, described in cases:
             with self.subTest(main_class=main_class):
                 result = self.java_app(main_class).run()
                 self.assertFailure(result, message)
-                self.assertIn(described, result.stderr)
+                if described:
+                    self.assertIn(described, result.stderr)
+                else:
+                    self.assertNotIn("Exception", result.stderr)
 
     def test_unknown_option_cannot_create_the_jvm(self):
         result = self.java_app("probe.PrintArgs", "-XX:+NoSuchOptionAtAll\n").run()

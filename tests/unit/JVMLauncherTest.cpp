@@ -7,6 +7,7 @@
 #include <sstream>
 #include <thread>
 
+#include "FakeJvmLaunch.h"
 #include "TestSupport.h"
 #include "config/Properties.h"
 #include "jvm/JVMCandidate.h"
@@ -15,93 +16,12 @@
 namespace tovik {
 namespace {
 
-using Record = std::vector<std::string>;  // one call: its name, then its fields
+using test::FakeJvmLaunch;
+using test::Record;
+using test::copyFixture;
+using test::fixtureLibrary;
 
-std::wstring fixtureHome() {
-    std::wstring home;
-    for (const char* p = TOVIK_FIXTURE_HOME; *p; ++p) home += static_cast<wchar_t>(*p);
-#ifdef _WIN32
-    // The build tree is a Linux path; Wine shows the root as drive Z:.
-    home = L"Z:" + test::native(home);
-#endif
-    return home;
-}
-
-std::wstring fixtureLibrary(const char* fileName) {
-    std::wstring name;
-    for (const char* p = fileName; *p; ++p) name += static_cast<wchar_t>(*p);
-    return fixtureHome() + platform::kDirSeparator + L"bin" + platform::kDirSeparator + name;
-}
-
-// A launch record ready for the test JVM, and what the JVM recorded.
-class FakeJvmLaunch {
-public:
-    explicit FakeJvmLaunch(const std::wstring& failure = L"", const std::wstring& mainBehaviour = L"")
-        : m_recordFile(m_dir.file(L"record.txt")),
-          m_record(L"TOVIK_FIXTURE_RECORD", m_recordFile),
-          m_failure(L"TOVIK_TESTJVM_FAIL", failure),
-          m_main(L"TOVIK_TESTJVM_MAIN", mainBehaviour) {
-        m_jvm.setJvmPath(fixtureLibrary(TOVIK_FIXTURE_JVM));
-        m_jvm.setJavaHomePath(fixtureHome());
-        properties.setFoundJvm(&m_jvm);
-        properties.setMainClass(L"a.b.Main");
-    }
-
-    void setJvmPath(const std::wstring& path) { m_jvm.setJvmPath(path); }
-    void setJavaHomePath(const std::wstring& path) { m_jvm.setJavaHomePath(path); }
-    const test::TempDir& dir() const { return m_dir; }
-
-    void setArguments(const std::vector<std::wstring>& arguments) {
-        properties.setCommandLineArgumentCount(static_cast<std::int32_t>(arguments.size()));
-        for (std::size_t i = 0; i < arguments.size(); ++i) properties.setCommandLineArgument(arguments[i], i);
-    }
-
-    std::vector<Record> records() const {
-        std::string bytes;
-        platform::readFileBytes(m_recordFile, bytes);
-        std::vector<Record> result;
-        std::istringstream lines(bytes);
-        for (std::string line; std::getline(lines, line);) {
-            Record fields;
-            std::size_t start = 0;
-            for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
-                fields.push_back(line.substr(start, tab - start));
-            fields.push_back(line.substr(start));
-            result.push_back(fields);
-        }
-        return result;
-    }
-
-    std::vector<Record> recordsNamed(const std::string& name) const {
-        std::vector<Record> found;
-        for (const Record& r : records())
-            if (!r.empty() && r[0] == name) found.push_back(r);
-        return found;
-    }
-
-    std::vector<std::string> callNames() const {
-        std::vector<std::string> names;
-        for (const Record& r : records()) names.push_back(r.empty() ? "" : r[0]);
-        return names;
-    }
-
-    Properties properties;
-
-private:
-    test::TempDir m_dir;
-    std::wstring m_recordFile;
-    test::ScopedEnvironment m_record;
-    test::ScopedEnvironment m_failure;
-    test::ScopedEnvironment m_main;
-    JVMCandidate m_jvm;
-};
-
-std::wstring launchFailure(FakeJvmLaunch& fake) {
-    return test::reportedText([&] {
-        JVMLauncher launcher(&fake.properties);
-        launcher.launch();
-    });
-}
+std::wstring launchFailure(FakeJvmLaunch& fake) { return fake.launchFailure(); }
 
 std::string join(const std::vector<std::string>& names) {
     std::string text;
@@ -117,18 +37,28 @@ TEST(JVMLauncher, RunsMainWithTheArgumentsAndDestroysTheJvm) {
         JVMLauncher launcher(&fake.properties);
         launcher.launch();
     }
+    // The JVM's default stack size is asked first (the launch thread's stack);
+    // main is found as JDK 25 finds it: static main(String[]), not private.
     EXPECT_EQ(join(fake.callNames()),
-              "create option find-class get-static-method new-string-utf find-class new-object-array "
+              "default-init-args create option option option find-class get-static-method to-reflected find-class "
+              "get-method new-string-utf find-class new-object-array "
               "new-string set-element new-string set-element new-string set-element call destroy ");
+    EXPECT_EQ(fake.recordsNamed("default-init-args")[0], (Record{"default-init-args", "0x00010001"}));
 
     const auto create = fake.recordsNamed("create");
     ASSERT_EQ(create.size(), 1u);
-    EXPECT_EQ(create[0], (Record{"create", "0x00010002", "1", "0"}));
-    EXPECT_EQ(fake.recordsNamed("option")[0], (Record{"option", "-Dx=1", "-"}));
+    EXPECT_EQ(create[0], (Record{"create", "0x00010002", "3", "0"}));
+    const auto options = fake.recordsNamed("option");
+    EXPECT_EQ(options[0], (Record{"option", "-Dx=1", "-"}));
+    // What `java` tells the JVM about the program, for jps and its kin.
+    EXPECT_EQ(options[1], (Record{"option", "-Dsun.java.command=a.b.Main one caf\xc3\xa9 \xe4\xb8\xad \xf0\x9f\x98\x80 last", "-"}));
+    EXPECT_EQ(options[2], (Record{"option", "-Dsun.java.launcher=SUN_STANDARD", "-"}));
 
     const auto classes = fake.recordsNamed("find-class");
     EXPECT_EQ(classes[0][1], "a/b/Main");
-    EXPECT_EQ(classes[1][1], "java/lang/String");
+    EXPECT_EQ(classes[1][1], "java/lang/reflect/Member");
+    EXPECT_EQ(classes[2][1], "java/lang/String");
+    EXPECT_EQ(fake.recordsNamed("to-reflected")[0], (Record{"to-reflected", "a/b/Main", "main", "1"}));
     EXPECT_EQ(fake.recordsNamed("get-static-method")[0],
               (Record{"get-static-method", "a/b/Main", "main", "([Ljava/lang/String;)V"}));
     EXPECT_EQ(fake.recordsNamed("new-string-utf")[0], (Record{"new-string-utf", ""}));  // the empty text
@@ -151,12 +81,6 @@ TEST(JVMLauncher, RunsMainWithTheArgumentsAndDestroysTheJvm) {
     EXPECT_TRUE(fake.recordsNamed("describe").empty());
 }
 
-// A copy of one fixture library at `relative` (with '/' for folders) in `dir`.
-void copyFixture(const test::TempDir& dir, const char* fixture, const std::wstring& relative) {
-    std::string bytes;
-    ASSERT_TRUE(platform::readFileBytes(fixtureLibrary(fixture), bytes));
-    dir.write(relative, bytes);
-}
 
 TEST(JVMLauncher, AJvmGivenByItsPathTakesTheLibrariesOfItsInstallation) {
 #ifdef _WIN32
@@ -221,16 +145,17 @@ TEST(JVMLauncher, EachFailingStepHasItsMessage) {
         bool described;  // the JVM was asked to print the pending exception
         const char* lastCall;
     } cases[] = {
-        {L"create", L"Cannot create Java VM.", false, "create"},
+        {L"create", L"Cannot create Java VM.", false, "option"},
         {L"create-exception", L"Error occurred while creating Java VM.", true, "describe"},
         {L"find-class-exception", L"Error occurred while attempting to find Java class a/b/Main", true, "describe"},
         {L"no-class", L"Cannot find main Java class a/b/Main", false, "find-class"},
         {L"method-exception", L"Error occurred while getting main method in Java class a/b/Main", true, "describe"},
-        {L"no-method", L"Cannot find main method in Java class.", false, "get-static-method"},
+        {L"no-method", L"Cannot find main method in Java class.", false, "get-method"},
         {L"no-array", L"Error creating new object array to hold command line arguments.", false, "new-object-array"},
         {L"arguments-exception", L"Error occurred while setting command line arguments for the Java class a/b/Main",
          true, "describe"},
-        {L"main-exception", L"Error occured while calling main method in Java class a/b/Main", true, "describe"},
+        // The thread's uncaught-exception handler gets it when the thread leaves the JVM.
+        {L"main-exception", L"Error occured while calling main method in Java class a/b/Main", false, "detach"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.failure, c.failure + wcslen(c.failure)));
@@ -390,7 +315,8 @@ TEST(JVMLauncher, AFailedAttachSkipsTheHook) {
     }
     EXPECT_EQ(fake.recordsNamed("attach").size(), 1u);
     EXPECT_TRUE(fake.recordsNamed("detach").empty());
-    EXPECT_EQ(fake.recordsNamed("find-class").size(), 2u);  // main class and String, at launch only
+    // The main class, reflection's Member and String, at launch only.
+    EXPECT_EQ(fake.recordsNamed("find-class").size(), 3u);
 }
 
 }  // namespace

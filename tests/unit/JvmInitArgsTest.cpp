@@ -64,16 +64,21 @@ TEST(JvmInitArgs, ClassPathAndLibraryPathAreMergedOrAdded) {
         const char* name;
         std::vector<std::wstring> lines;
         bool jars, libraries;
-        // "$J" stands for the found jars, "$L" for the found library folders
+        // "$J" stands for the found jars, "$L" for the found library folders,
+        // each list beginning with its separator; "$j" and "$l" for the same
+        // lists without it, as a list that begins an option is written (an
+        // empty first entry would be the current folder).
         std::vector<std::wstring> expected;
     } cases[] = {
         {"class path line extended in place", {L"-Djava.class.path=lib/extra.jar", L"-Xss4m"}, true, false,
          {L"-Djava.class.path=lib/extra.jar$J", L"-Xss4m"}},
         {"class path added after the list", {L"-Xss4m", L"-Xmx64m"}, true, false,
-         {L"-Xss4m", L"-Xmx64m", L"-Djava.class.path=$J"}},
+         {L"-Xss4m", L"-Xmx64m", L"-Djava.class.path=$j"}},
+        {"an empty configured class path takes the jars alone", {L"-Djava.class.path="}, true, false,
+         {L"-Djava.class.path=$j"}},
         {"no jars, no class path option", {L"-Xss4m"}, false, false, {L"-Xss4m"}},
         {"capitals are another property", {L"-DJAVA.CLASS.PATH=x"}, true, false,
-         {L"-DJAVA.CLASS.PATH=x", L"-Djava.class.path=$J"}},
+         {L"-DJAVA.CLASS.PATH=x", L"-Djava.class.path=$j"}},
         {"further letters still count", {L"-Djava.class.pathx=y"}, true, false, {L"-Djava.class.pathx=y$J"}},
         {"every class path line is extended", {L"-Djava.class.path=a", L"-Dx=1", L"-Djava.class.path=b"}, true,
          false, {L"-Djava.class.path=a$J", L"-Dx=1", L"-Djava.class.path=b$J"}},
@@ -81,9 +86,9 @@ TEST(JvmInitArgs, ClassPathAndLibraryPathAreMergedOrAdded) {
         {"library path line extended", {L"-Djava.library.path=sys", L"-Xss4m"}, false, true,
          {L"-Djava.library.path=sys$L", L"-Xss4m"}},
         {"both added, class path first", {L"-Xss4m"}, true, true,
-         {L"-Xss4m", L"-Djava.class.path=$J", L"-Djava.library.path=$L"}},
+         {L"-Xss4m", L"-Djava.class.path=$j", L"-Djava.library.path=$l"}},
         {"library line kept, class path added", {L"-Djava.library.path=sys"}, true, true,
-         {L"-Djava.library.path=sys$L", L"-Djava.class.path=$J"}},
+         {L"-Djava.library.path=sys$L", L"-Djava.class.path=$j"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -103,6 +108,9 @@ TEST(JvmInitArgs, ClassPathAndLibraryPathAreMergedOrAdded) {
         for (std::wstring text : c.expected) {
             for (std::size_t at; (at = text.find(L"$J")) != std::wstring::npos;) text.replace(at, 2, jars);
             for (std::size_t at; (at = text.find(L"$L")) != std::wstring::npos;) text.replace(at, 2, libraries);
+            for (std::size_t at; (at = text.find(L"$j")) != std::wstring::npos;) text.replace(at, 2, jars.substr(1));
+            for (std::size_t at; (at = text.find(L"$l")) != std::wstring::npos;)
+                text.replace(at, 2, libraries.substr(1));
             expected.push_back(text);
         }
         EXPECT_EQ(properties.getJavaSystemProperties(), expected);

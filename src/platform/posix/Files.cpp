@@ -117,3 +117,12 @@ namespace tovik::platform {
 bool isAbsolutePath(const std::wstring& path) { return !path.empty() && path[0] == L'/'; }
 
 }  // namespace tovik::platform
+
+namespace tovik::platform {
+
+bool existsLiterally(const std::wstring& path) {
+    struct stat info {};
+    return !path.empty() && lstat(posix::toUtf8(path).c_str(), &info) == 0;
+}
+
+}  // namespace tovik::platform

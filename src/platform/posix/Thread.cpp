@@ -2,6 +2,8 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <utility>
+
 #include "platform/platform.h"
 
 namespace tovik::platform {
@@ -38,7 +40,8 @@ std::unique_ptr<Thread> Thread::start(std::function<void()> body, std::size_t st
         // Whole pages, and never below what the system needs.
         const long page = sysconf(_SC_PAGESIZE);
         const std::size_t pageBytes = page > 0 ? static_cast<std::size_t>(page) : 4096;
-        std::size_t size = stackBytes < PTHREAD_STACK_MIN ? PTHREAD_STACK_MIN : stackBytes;
+        const std::size_t minimum = static_cast<std::size_t>(PTHREAD_STACK_MIN);
+        std::size_t size = stackBytes < minimum ? minimum : stackBytes;
         if (size % pageBytes != 0) size += pageBytes - size % pageBytes;
         pthread_attr_setstacksize(&attributes, size);
     }

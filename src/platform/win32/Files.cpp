@@ -120,3 +120,13 @@ bool isAbsolutePath(const std::wstring& path) {
 }
 
 }  // namespace tovik::platform
+
+namespace tovik::platform {
+
+bool existsLiterally(const std::wstring& path) {
+    // Windows file names cannot hold '*' or '?': such a path names nothing.
+    if (path.empty() || hasNul(path) || path.find_first_of(L"*?") != std::wstring::npos) return false;
+    return GetFileAttributesW(extendedLength(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+}  // namespace tovik::platform

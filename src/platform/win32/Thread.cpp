@@ -1,6 +1,8 @@
 #include <windows.h>
 #include <process.h>
 
+#include <utility>
+
 #include "platform/platform.h"
 #include "platform/win32/Handles.h"
 

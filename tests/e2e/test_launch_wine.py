@@ -3,6 +3,7 @@ tests/fixtures, which records what it receives and fails on request."""
 import os
 import shutil
 import unittest
+import zipfile
 
 from fakejvm import make_java_home, named, record_env, records
 from harness import LauncherTestCase, program_path, skip_unless, to_windows_path
@@ -35,7 +36,9 @@ class LaunchWineTest(LauncherTestCase):
 
         names = [r[0] for r in records(app)]
         first = names.index("create")
-        self.assertEqual(names[:first], ["loaded", "splash-init", "splash-load-file", "splash-set-file-jar-name"])
+        # The JVM's default stack size is asked before the launch thread starts.
+        self.assertEqual(names[:first], ["loaded", "splash-init", "splash-load-file", "splash-set-file-jar-name",
+                                         "default-init-args"])
         self.assertEqual(names[-2:], ["call", "destroy"])
         self.assertEqual(named(app, "loaded"), [["loaded", "msvcr71.dll"]])
         # The splash file name goes through the ANSI code page (Windows-1252
@@ -51,9 +54,14 @@ class LaunchWineTest(LauncherTestCase):
         self.assertTrue(options[0].startswith("-Dprocess.id=") and options[0][13:].isdigit(), options)
         self.assertEqual(options[1], "-Dprobe=one two")
         self.assertEqual(options[2], "-Xmx65536k")
-        self.assertEqual(options[3], "-Djava.class.path=;lib\\a.jar")
-        self.assertEqual(options[4], "-Djava.library.path=;native")
-        self.assertEqual(len(options), 5)
+        # What `java` tells the JVM about the program (narrowed through the ANSI
+        # code page like every option), then the paths: no list begins with an
+        # empty entry, which Java would read as the current folder.
+        self.assertTrue(options[3].startswith("-Dsun.java.command=com.example.Main plain caf"), options[3])
+        self.assertEqual(options[4], "-Dsun.java.launcher=SUN_STANDARD")
+        self.assertEqual(options[5], "-Djava.class.path=lib\\a.jar")
+        self.assertEqual(options[6], "-Djava.library.path=native")
+        self.assertEqual(len(options), 7)
 
         self.assertEqual(named(app, "find-class")[0][1], "com/example/Main")
         self.assertEqual(named(app, "get-static-method")[0][1:], ["com/example/Main", "main", "([Ljava/lang/String;)V"])
@@ -176,6 +184,63 @@ class LaunchWineTest(LauncherTestCase):
         self.assertTrue(lines[1].startswith(b"The properties chosen: "), log)
         self.assertTrue(lines[1].endswith(b",m_commandLineArguments[0]=??x"), log)
         self.assertTrue(lines[2].startswith(b"JVM choice: Chosen: ") and b"in the configured Java home" in lines[2], log)
+
+    def test_main_kinds_of_jdk_25(self):
+        cases = [("static", "([Ljava/lang/String;)V", False), ("static-noargs", "()V", False),
+                 ("instance", "([Ljava/lang/String;)V", True), ("instance-noargs", "()V", True)]
+        for kind, signature, instance in cases:
+            with self.subTest(kind=kind):
+                app = self.fake_app()
+                env = record_env(app)
+                env["TOVIK_TESTJVM_MAIN_KIND"] = kind
+                result = app.run(["x"], env=env)
+                self.assertEqual(result.code, 0, result)
+                calls = named(app, "call")
+                self.assertEqual([c[3] for c in calls], [signature])
+                self.assertEqual(len(named(app, "new-object")), 1 if instance else 0)
+        for kind, message in [("none", "Cannot find main method in Java class."),
+                              ("private", "Cannot find main method in Java class."),
+                              ("no-constructor", "The instance main method needs a non-private constructor without "
+                                                 "arguments in Java class com/example/Main")]:
+            with self.subTest(kind=kind):
+                app = self.fake_app()
+                env = record_env(app)
+                env["TOVIK_TESTJVM_MAIN_KIND"] = kind
+                self.assertFailure(app.run(env=env), message)
+                self.assertEqual(named(app, "call"), [])
+
+    def write_jar(self, app, relative, manifest):
+        with zipfile.ZipFile(app.path(relative), "w", zipfile.ZIP_DEFLATED) as jar:
+            jar.writestr("META-INF/MANIFEST.MF", manifest)
+            jar.writestr("com/example/App.class", b"\xca\xfe\xba\xbe")
+            jar.writestr("splash.png", b"image bytes")
+
+    def test_main_jar(self):
+        app = self.fake_app()
+        app.write_lap("tovik.java.home.path=jre\ntovik.main.jar=app.jar\ntovik.classpath.jars.dir=lib\n")
+        app.write("lib/more.jar", b"")
+        self.write_jar(app, "app.jar", "Manifest-Version: 1.0\r\nMain-Class: com.example.App\r\n"
+                                       "Add-Opens: java.base/java.lang\r\nSplashScreen-Image: splash.png\r\n\r\n")
+        result = app.run(["x"], env=record_env(app))
+        self.assertEqual(result.code, 0, result)
+        jar = to_windows_path(app.path("app.jar"))
+        options = [r[1] for r in named(app, "option")]
+        self.assertIn("-Djava.class.path=%s;lib\\more.jar" % jar, options)
+        self.assertIn("-Dsun.java.command=%s x" % jar, options)
+        self.assertEqual(named(app, "splash-load-memory"), [["splash-load-memory", "image bytes", "11"]])
+        calls = named(app, "call")
+        self.assertEqual(calls[0][1:3], ["sun/launcher/LauncherHelper", "addExportsOrOpens"])
+        self.assertEqual(calls[0][5:], ["java.base/java.lang", "1"])
+        self.assertEqual(calls[1][1:3], ["com/example/App", "main"])
+
+    def test_main_jar_failures_show_in_the_box(self):
+        app = self.fake_app()
+        app.write_lap("tovik.java.home.path=jre\ntovik.main.jar=app.jar\n")
+        self.assertFailure(app.run(env=record_env(app)), "Unable to access jarfile " + to_windows_path(app.path("app.jar")))
+        self.write_jar(app, "app.jar", "Manifest-Version: 1.0\r\n\r\n")
+        self.assertFailure(app.run(env=record_env(app)),
+                           "no main manifest attribute, in " + to_windows_path(app.path("app.jar")))
+        self.assertEqual(named(app, "create"), [])
 
     def test_missing_working_directory(self):
         app = self.fake_app("tovik.working.dir=nowhere\n")

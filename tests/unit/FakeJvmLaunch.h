@@ -77,11 +77,26 @@ public:
             Record fields;
             std::size_t start = 0;
             for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
-                fields.push_back(line.substr(start, tab - start));
-            fields.push_back(line.substr(start));
+                fields.push_back(unescape(line.substr(start, tab - start)));
+            fields.push_back(unescape(line.substr(start)));
             result.push_back(fields);
         }
         return result;
+    }
+
+    // A recorded field as it was given: the record escapes backslashes, tabs
+    // and line breaks.
+    static std::string unescape(const std::string& field) {
+        std::string out;
+        for (std::size_t i = 0; i < field.size(); ++i) {
+            if (field[i] != '\\' || i + 1 == field.size()) {
+                out += field[i];
+                continue;
+            }
+            const char next = field[++i];
+            out += next == 't' ? '\t' : next == 'n' ? '\n' : next == 'r' ? '\r' : next;
+        }
+        return out;
     }
 
     std::vector<Record> recordsNamed(const std::string& name) const {

@@ -51,7 +51,12 @@ TEST(JVMLauncher, RunsMainWithTheArgumentsAndDestroysTheJvm) {
     const auto options = fake.recordsNamed("option");
     EXPECT_EQ(options[0], (Record{"option", "-Dx=1", "-"}));
     // What `java` tells the JVM about the program, for jps and its kin.
+#ifdef _WIN32
+    // Options reach the JVM in the ANSI code page (Windows-1252 here).
+    EXPECT_EQ(options[1], (Record{"option", "-Dsun.java.command=a.b.Main one caf\xe9 ? ?? last", "-"}));
+#else
     EXPECT_EQ(options[1], (Record{"option", "-Dsun.java.command=a.b.Main one caf\xc3\xa9 \xe4\xb8\xad \xf0\x9f\x98\x80 last", "-"}));
+#endif
     EXPECT_EQ(options[2], (Record{"option", "-Dsun.java.launcher=SUN_STANDARD", "-"}));
 
     const auto classes = fake.recordsNamed("find-class");
@@ -237,7 +242,7 @@ class RunningMain {
 public:
     explicit RunningMain(FakeJvmLaunch& fake, const std::wstring& releaseFile) : m_fake(fake), m_release(releaseFile) {
         m_fake.properties.setTrapConsoleCtrl(L"true");
-        m_thread = std::thread([this] {
+        m_thread = platform::Thread::start([this] {
             JVMLauncher launcher(&m_fake.properties);
             launcher.launch();
             m_done = true;
@@ -247,14 +252,14 @@ public:
     }
     ~RunningMain() {
         m_fake.dir().write(m_release, "go");
-        m_thread.join();
+        m_thread->join();
     }
     bool done() const { return m_done; }
 
 private:
     FakeJvmLaunch& m_fake;
     std::wstring m_release;
-    std::thread m_thread;
+    std::unique_ptr<platform::Thread> m_thread;
     std::atomic<bool> m_done{false};
 };
 

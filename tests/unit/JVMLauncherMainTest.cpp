@@ -43,7 +43,9 @@ TEST(MainMethod, EveryKindThatJavaRunsIsCalledTheWayJavaCallsIt) {
         EXPECT_EQ(calls[0][2], "main");
         EXPECT_EQ(calls[0][3], c.signature);
         EXPECT_EQ(calls[0][4], "main");  // on the thread that created the JVM
-        if (c.signature == kArgs) EXPECT_EQ(calls[0].at(5), "1");  // the array with the one argument
+        if (c.signature == kArgs) {
+            EXPECT_EQ(calls[0].at(5), "1");  // the array with the one argument
+        }
         const auto made = fake.recordsNamed("new-object");
         if (c.instance) {
             ASSERT_EQ(made.size(), 1u);

@@ -124,8 +124,12 @@ void JVMLauncher::changeWorkingDirectory() {
 void JVMLauncher::prepareMain() {
     m_mainClass = m_properties->getMainClass();
     if (!m_properties->getMainJar().empty()) {
-        m_mainJar = MainJar::read(m_properties->getMainJar(), m_mainClass.empty());
-        if (m_mainClass.empty()) m_mainClass = replaced(m_mainJar->mainClass(), L'/', L'.');
+        // With a main class of its own the jar is only put first on the class
+        // path, as `java -cp app.jar Main` has it; without one it runs as
+        // `java -jar app.jar` runs it.
+        m_runsJar = m_mainClass.empty();
+        m_mainJar = MainJar::read(m_properties->getMainJar(), m_runsJar);
+        if (m_runsJar) m_mainClass = replaced(m_mainJar->mainClass(), L'/', L'.');
     }
     if (m_mainClass.empty())
         throw LauncherError(L"No main class is configured: set tovik.main.class, or tovik.main.jar to a jar that "
@@ -166,7 +170,7 @@ void JVMLauncher::loadJavaHomeLibraries(const JVMCandidate& jvm) {
 
     // The configured splash screen, else the one the main jar names.
     const std::wstring& splashFile = m_properties->getSplashFile();
-    if (splashFile.empty() && (!m_mainJar || m_mainJar->splashImageEntry().empty())) return;
+    if (splashFile.empty() && (!m_runsJar || m_mainJar->splashImageEntry().empty())) return;
     std::unique_ptr<platform::Library> splash = platform::Library::load(javaHome + layout.splashLibrary, ignored);
     if (!splash) return;
     showSplash(*splash, splashFile);
@@ -235,7 +239,7 @@ int JVMLauncher::runJava(bool ownThread) {
         m_properties->addHeapSizeOptions();
         addLaunchOptions(ownThread);
         jni::JNIEnv* env = createJavaVM();
-        if (m_mainJar) applyJarManifest(env);
+        if (m_runsJar) applyJarManifest(env);
 
         std::string jniName = toModifiedUtf8(m_mainClassForJni);
         jni::jclass clazz = env->functions->FindClass(env, jniName.c_str());
@@ -281,8 +285,7 @@ void JVMLauncher::addLaunchOptions(bool ownThread) {
     // arguments. A value the file sets itself stays.
     std::vector<std::wstring>& options = m_properties->getJavaSystemProperties();
     if (!hasOption(options, L"-Dsun.java.command=")) {
-        const bool runsJar = m_mainJar && m_properties->getMainClass().empty();
-        std::wstring command = L"-Dsun.java.command=" + (runsJar ? m_mainJar->path() : m_mainClass);
+        std::wstring command = L"-Dsun.java.command=" + (m_runsJar ? m_mainJar->path() : m_mainClass);
         for (const std::wstring& argument : m_properties->getCommandLineArguments()) command += L" " + argument;
         options.push_back(std::move(command));
     }

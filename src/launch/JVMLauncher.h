@@ -95,6 +95,8 @@ private:
     std::wstring m_mainClass;
     std::wstring m_mainClassForJni;
     std::optional<MainJar> m_mainJar;
+    // The jar's manifest decides (no main class configured).
+    bool m_runsJar = false;
     jni::CreateJavaVMFunction m_createJavaVM = nullptr;
     jni::GetDefaultJavaVMInitArgsFunction m_getDefaultInitArgs = nullptr;
     std::atomic<jni::JavaVM*> m_javaVM{nullptr};

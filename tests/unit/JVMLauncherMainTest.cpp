@@ -154,10 +154,17 @@ TEST(MainJar, TheManifestNamesTheMainClassAndTheJarComesFirstOnTheClassPath) {
 
 TEST(MainJar, AConfiguredMainClassWinsAndTheJarIsOnlyPutFirst) {
     FakeJvmLaunch fake;
-    const std::wstring jar = writeJar(fake, L"app.jar", "Manifest-Version: 1.0\r\nMain-Class: a.b.App\r\n\r\n");
+    const std::wstring jar = writeJar(fake, L"app.jar",
+                                      "Manifest-Version: 1.0\r\nMain-Class: a.b.App\r\nAdd-Opens: java.base/java.lang\r\n"
+                                      "SplashScreen-Image: splash.png\r\n\r\n");
     fake.properties.setMainJar(jar);
+    fake.useFixtureSplash();
     EXPECT_EQ(fake.launch(), 0);
-    EXPECT_EQ(fake.recordsNamed("call").at(0).at(1), "a/b/Main");
+    // As `java -cp app.jar a.b.Main`: the manifest asks nothing of the launch.
+    const auto calls = fake.recordsNamed("call");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls.at(0).at(1), "a/b/Main");
+    EXPECT_TRUE(fake.recordsNamed("splash-load-memory").empty());
     bool named = false;
     for (const Record& r : fake.recordsNamed("option")) named |= r.at(1) == "-Dsun.java.command=a.b.Main";
     EXPECT_TRUE(named);

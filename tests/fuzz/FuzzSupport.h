@@ -11,20 +11,7 @@
 #include "platform/posix/Utf8.h"
 #include "base/ErrorReporter.h"
 #include "base/LauncherError.h"
-
-namespace tovik {
-
-// What the fuzzers' error sink throws instead of ending the process. Every
-// guard lets it pass (a failure has been reported); once caught for good, the
-// next failure may be reported again.
-struct ProcessExit {
-    int code;
-    ~ProcessExit() {
-        if (std::uncaught_exceptions() == 0) clearFailureReported();
-    }
-};
-
-}  // namespace tovik
+#include "ProcessExit.h"
 
 namespace tovik::fuzz {
 

@@ -10,21 +10,8 @@
 
 #include "base/ErrorReporter.h"
 #include "base/LauncherError.h"
+#include "ProcessExit.h"
 #include "platform/platform.h"
-
-namespace tovik {
-
-// What the tests' error sink throws instead of ending the test program. Every
-// guard lets it pass (a failure has been reported); once the test has caught
-// it for good, the next failure may be reported again.
-struct ProcessExit {
-    int code;
-    ~ProcessExit() {
-        if (std::uncaught_exceptions() == 0) clearFailureReported();
-    }
-};
-
-}  // namespace tovik
 
 namespace tovik::test {
 

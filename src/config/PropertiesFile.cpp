@@ -10,6 +10,7 @@
 #include "config/PropertyKeys.h"
 #include "config/PropertyValueVariables.h"
 #include "base/TextReaders.h"
+#include "platform/DecimalText.h"
 #include "platform/platform.h"
 #include "base/Guard.h"
 #include "base/LauncherError.h"
@@ -117,7 +118,15 @@ void PropertiesFile::loadConfigurationFile() {
     guarded(L"Error loading properties from configuration file.", Messages::Shown, [&] {
         const std::wstring path = getConfigurationFileName();
         std::string bytes;
-        if (!platform::readFileBytes(path, bytes)) throw LauncherError(L"Could not open file " + path);
+        switch (platform::readRegularFile(path, kMaxFileBytes, bytes)) {
+            case platform::FileRead::Read:
+                break;
+            case platform::FileRead::NotOpened:
+                throw LauncherError(L"Could not open file " + path);
+            case platform::FileRead::TooLarge:
+                throw LauncherError(L"Configuration file larger than 64 MB (" + platform::decimalText(kMaxFileBytes) +
+                                    L" bytes): " + path);
+        }
         std::vector<PropertyFileEntry> entries;
         readEntries(bytes, entries);
         bytes.clear();

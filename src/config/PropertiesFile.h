@@ -2,6 +2,7 @@
 // applies them in six passes, choosing the JVM between the fourth and the fifth.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,9 @@ class PropertyValueVariables;
 class PropertiesFile {
 public:
     using JvmChooser = Properties::JvmChooser;
+
+    // The largest ".lap" file that is read (64 MB); a larger one is refused.
+    static constexpr std::uint64_t kMaxFileBytes = 64ull << 20;
 
     // `chooser` chooses the JVM once the early passes have run; only a load
     // that gets that far needs one.

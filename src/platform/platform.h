@@ -43,11 +43,13 @@ std::vector<std::wstring> splitCommandLine(const std::wstring& tail);
 bool pathExists(const std::wstring& path);
 
 // Reads a whole file, sharing it for reading and writing with other programs.
-// False when it cannot be opened or is not a regular file.
+// False when it cannot be opened or is not a regular file (readRegularFile
+// without a limit).
 bool readFileBytes(const std::wstring& path, std::string& bytes);
 
 // Appends bytes to a file, creating it when missing and sharing it with other
-// programs. False when it cannot be opened or written.
+// programs. False when it cannot be opened, is not a regular file (a pipe, a
+// device) or cannot be written; opening never waits.
 bool appendToFile(const std::wstring& path, const std::string& bytes);
 
 struct DirectoryEntry {
@@ -244,5 +246,21 @@ public:
 private:
     bool m_installed = false;
 };
+
+}  // namespace tovik::platform
+
+// ---- regular files read with a limit ----------------------------------------
+namespace tovik::platform {
+
+enum class FileRead {
+    Read,       // the whole file is in `bytes`
+    NotOpened,  // missing, a folder, a pipe, a device, or a read failed
+    TooLarge,   // more than the limit; `bytes` is empty
+};
+
+// Reads a whole regular file of at most `maxBytes` bytes, sharing it with other
+// programs. Only a regular file is opened for reading, and opening never
+// waits: a pipe or a device is refused without a byte read from it.
+FileRead readRegularFile(const std::wstring& path, std::uint64_t maxBytes, std::string& bytes);
 
 }  // namespace tovik::platform

@@ -18,6 +18,8 @@ PROGRAM = os.environ.get("TOVIK_PROGRAM", "")
 BUILD_DIR = os.environ.get("TOVIK_BUILD_DIR", "")
 SOURCE_DIR = os.environ.get("TOVIK_SOURCE_DIR", os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..")))
 WINDOWS = PLATFORM in ("win64", "win32")
+# The program is the sanitizer build: it cannot host a real JVM.
+SANITIZED = os.environ.get("TOVIK_SANITIZED", "0") == "1"
 SEP = "\\" if WINDOWS else "/"
 LIST_SEP = ";" if WINDOWS else ":"
 EXE_SUFFIX = ".exe" if WINDOWS else ""

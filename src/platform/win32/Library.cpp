@@ -63,7 +63,7 @@ std::wstring libraryMachine(const std::wstring& path) {
     if (path.find(L'\0') != std::wstring::npos) return std::wstring();
     win32::FileHandle file = win32::ownFile(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return std::wstring();
+    if (!file || GetFileType(file.get()) != FILE_TYPE_DISK) return std::wstring();
     auto readAt = [&](LONG offset, void* into, DWORD size) {
         if (SetFilePointer(file.get(), offset, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) return false;
         DWORD count = 0;

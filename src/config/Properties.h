@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "jvm/SelectionCriteria.h"
@@ -124,8 +125,9 @@ public:
 
 private:
     void storeArgument(const std::wstring& value, std::size_t index);
-    void addJarsFrom(const std::wstring& directory, bool recursive, std::vector<std::string>& visiting);
-    void addDirectoriesFrom(const std::wstring& directory, bool recursive, std::vector<std::string>& visiting);
+    // `visited`: the identities of the folders the scan has entered.
+    void addJarsFrom(const std::wstring& directory, bool recursive, std::unordered_set<std::string>& visited);
+    void addDirectoriesFrom(const std::wstring& directory, bool recursive, std::unordered_set<std::string>& visited);
 
     std::wstring m_fullPathAndNameOfExe;
     std::wstring m_selfHomePath;

@@ -11,7 +11,7 @@ run under Wine.
 import os
 import unittest
 
-from harness import LauncherTestCase, SEP, WINDOWS, PLATFORM, program_path, skip_unless
+from harness import LIST_SEP, LauncherTestCase, SEP, program_path, skip_unless
 
 DEFAULT = "Error in Java launcher."
 SERVICE = "Use the TovikConsole32.exe or TovikConsole64.exe for Windows services."
@@ -87,6 +87,43 @@ class HostileInputTest(LauncherTestCase):
                 app.write_lap("tovik.main.class=demo.Main\ntovik.min.java.version=999\n")
                 self.assertFailure(self.run_app(app, env={"JAVA_HOME": app.path("jdk")}),
                                    "No acceptable JVMs were found.")
+
+    # ---- folder scans ---------------------------------------------------------
+
+    def debug_dump(self, app):
+        """The record as the debug log shows it, after a launch that gets as far
+        as loading the (fake) JVM."""
+        with open(app.path("launch.log"), "rb") as f:
+            lines = f.read().decode("latin-1").splitlines()
+        dumps = [l for l in lines if l.startswith("The properties chosen: ")]
+        self.assertEqual(len(dumps), 1, lines)
+        return dumps[0]
+
+    @skip_unless("linux", "win64")
+    def test_a_chain_with_two_links_per_level_is_scanned_once_per_folder(self):
+        # Every folder has three names in its parent: walked once per name, 20
+        # levels would be 3^20 folders.
+        app = self.app()
+        level = app.path("chain")
+        for i in range(21):
+            os.makedirs(level, exist_ok=True)
+            open(os.path.join(level, "level-%d.jar" % i), "wb").close()
+            if i < 20:
+                os.makedirs(os.path.join(level, "next"))
+                os.symlink(os.path.join(level, "next"), os.path.join(level, "x"))
+                os.symlink(os.path.join(level, "next"), os.path.join(level, "y"))
+            level = os.path.join(level, "next")
+        self.fake_jvm(app)
+        app.write_lap("tovik.classpath.jars.dir.recursive=chain\ntovik.library.path.dir.recursive=chain\n"
+                      "tovik.jvm.path=jvm%sfake-jvm\ntovik.debug.file=launch.log\n" % SEP)
+        result = self.run_app(app)
+        self.assertIn("Cannot load the JVM library ", result.text, result)
+        dump = self.debug_dump(app)
+        jars = dump.split(",m_jarsInClasspath=")[1].split(",m_libraryPath=")[0]
+        names = sorted(os.path.basename(p.replace("\\", "/")) for p in jars.split(LIST_SEP) if p)
+        self.assertEqual(names, sorted("level-%d.jar" % i for i in range(21)))
+        libraries = dump.split(",m_libraryPath=")[1].split(",m_debugFile=")[0]
+        self.assertEqual(len([p for p in libraries.split(LIST_SEP) if p]), 1 + 3 * 20)
 
 
 if __name__ == "__main__":

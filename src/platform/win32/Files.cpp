@@ -116,7 +116,7 @@ bool DirectorySearch::next(DirectoryEntry& entry) {
 
 std::string directoryIdentity(const std::wstring& path) {
     if (hasNul(path)) return std::string();
-    win32::FileHandle dir = win32::ownFile(CreateFileW(path.c_str(), 0,
+    win32::FileHandle dir = win32::ownFile(CreateFileW(extendedLength(path).c_str(), 0,
                                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!dir) return std::string();

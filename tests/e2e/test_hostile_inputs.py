@@ -11,6 +11,7 @@ run under Wine.
 import os
 import unittest
 
+from fakejvm import make_java_home, named, record_env
 from harness import LIST_SEP, LauncherTestCase, SEP, program_path, skip_unless
 
 DEFAULT = "Error in Java launcher."
@@ -124,6 +125,28 @@ class HostileInputTest(LauncherTestCase):
         self.assertEqual(names, sorted("level-%d.jar" % i for i in range(21)))
         libraries = dump.split(",m_libraryPath=")[1].split(",m_debugFile=")[0]
         self.assertEqual(len([p for p in libraries.split(LIST_SEP) if p]), 1 + 3 * 20)
+
+    # ---- limits out of range --------------------------------------------------
+
+    @skip_unless("win64")
+    def test_negative_heap_limits_are_no_limits(self):
+        # The test JVM records the options it receives.
+        cases = [
+            ("max upper limit", "tovik.memory.max.lower.limit=65536\ntovik.memory.max.upper.limit=-1\n",
+             ["-Xmx65536k"]),
+            ("max lower limit", "tovik.memory.max.lower.limit=-65536\n", []),
+            ("init upper limit", "tovik.memory.max.lower.limit=65536\ntovik.memory.init.lower.limit=1024\n"
+                                 "tovik.memory.init.upper.limit=-1\n", ["-Xmx65536k", "-Xms1024k"]),
+        ]
+        for name, lap, heap in cases:
+            with self.subTest(name):
+                app = self.app()
+                make_java_home(app)
+                app.write_lap("tovik.main.class=com.example.Main\ntovik.java.home.path=jre\n" + lap)
+                result = self.run_app(app, env=record_env(app))
+                self.assertEqual(result.code, 0, result)
+                options = [r[1] for r in named(app, "option")]
+                self.assertEqual([o for o in options if o.startswith(("-Xmx", "-Xms"))], heap, options)
 
 
 if __name__ == "__main__":

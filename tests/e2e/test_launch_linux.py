@@ -105,6 +105,18 @@ class LaunchLinuxTest(LauncherTestCase):
         self.assertGreater(max_memory, expected * 0.8, result)
         self.assertLessEqual(max_memory, expected * 1.01, result)
 
+    def test_a_negative_upper_limit_is_no_limit(self):
+        # Once it gave the largest heap there is (-Xmx2147483647k).
+        with open("/proc/meminfo") as f:
+            total_kb = int([l for l in f if l.startswith("MemTotal:")][0].split()[1])
+        result = self.java_app("probe.PrintArgs", "tovik.memory.max.total.percent=5\n"
+                                                  "tovik.memory.max.upper.limit=-1\n").run(timeout=60)
+        self.assertEqual(result.code, 0, result)
+        max_memory = int(self.values(result)["maxMemory"])
+        expected = total_kb * 1024 * 5 // 100
+        self.assertGreater(max_memory, expected * 0.8, result)
+        self.assertLessEqual(max_memory, expected * 1.01, result)
+
     def test_working_directory_and_relative_debug_log(self):
         app = self.java_app("probe.PrintArgs", "-Dprobe.props=user.dir\ntovik.working.dir=work\n"
                                                "tovik.debug.file=launch.log\n")

@@ -78,10 +78,11 @@ void PropertiesFile::readEntries(const std::string& bytes, std::vector<PropertyF
     readLines(text, entries);
 }
 
-void PropertiesFile::readLines(std::wstring_view text, std::vector<PropertyFileEntry>& entries) {
+void PropertiesFile::readLines(std::wstring_view text, std::vector<PropertyFileEntry>& entries,
+                               std::int64_t linesBefore) {
     // Counted in 64 bits and kept at the largest entry number beyond that:
     // a file of more than 2^31 lines never wraps to negative numbers.
-    std::int64_t lineCounter = 0;
+    std::int64_t lineCounter = linesBefore;
     std::int32_t firstLine = 0;
     std::wstring gathered;
     bool previousContinues = false;

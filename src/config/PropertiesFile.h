@@ -31,8 +31,10 @@ public:
     const std::wstring& getConfigurationFileName();
     // Appends one entry per logical line of the file's bytes, in file order.
     static void readEntries(const std::string& bytes, std::vector<PropertyFileEntry>& entries);
-    // The same for the file's text once decoded.
-    static void readLines(std::wstring_view text, std::vector<PropertyFileEntry>& entries);
+    // The same for the file's text once decoded. `linesBefore`: how many lines
+    // precede the text (the first line's number is one more).
+    static void readLines(std::wstring_view text, std::vector<PropertyFileEntry>& entries,
+                          std::int64_t linesBefore = 0);
     // Applies one entry: substitutes its variables, then adds it as a JVM option
     // or hands its value to the key's setter.
     void processProperty(PropertyFileEntry& entry);

@@ -2,6 +2,7 @@
 
 #include "config/PropertiesFile.h"
 #include "config/PropertyFileEntry.h"
+#include "base/PathText.h"
 #include "base/TextReaders.h"
 #include "platform/DecimalText.h"
 #include "platform/platform.h"
@@ -54,14 +55,17 @@ void Properties::setCustomBinJvmDir(const std::wstring& value) {
 }
 
 void Properties::setCustomJvmPath(const std::wstring& value) {
-    // Kept in lower case where file names ignore case; elsewhere lowering it
-    // would name another file.
-    if (platform::pathExists(value))
-        m_customJvmPath = platform::kPathsIgnoreCase ? toLowerAscii(value) : value;
+    // A relative path is taken against the application home here: handed to
+    // the system's loader as written, it would be looked for in the system's
+    // folders, or below a working folder set later. Kept in lower case where
+    // file names ignore case; elsewhere lowering it would name another file.
+    const std::wstring path = resolvedAgainst(m_selfHomePath, value);
+    if (platform::pathExists(path)) m_customJvmPath = platform::kPathsIgnoreCase ? toLowerAscii(path) : path;
 }
 
 void Properties::setCustomJavaHomePath(const std::wstring& value) {
-    if (platform::pathExists(value)) m_customJavaHomePath = value;
+    const std::wstring path = resolvedAgainst(m_selfHomePath, value);
+    if (platform::pathExists(path)) m_customJavaHomePath = path;
 }
 
 void Properties::setErrorDefaultText(const std::wstring& value) {

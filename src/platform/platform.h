@@ -264,3 +264,13 @@ enum class FileRead {
 FileRead readRegularFile(const std::wstring& path, std::uint64_t maxBytes, std::string& bytes);
 
 }  // namespace tovik::platform
+
+// ---- relative paths ---------------------------------------------------------
+namespace tovik::platform {
+
+// True when `path` is taken from the current folder: not empty, not beginning
+// at a root ("/"; on Windows "C:\", "\\server\share", "\" or "/") and, on
+// Windows, not naming a drive ("C:file" is taken from drive C's own folder).
+bool isRelativePath(const std::wstring& path);
+
+}  // namespace tovik::platform

@@ -12,7 +12,7 @@ import os
 import unittest
 
 from fakejvm import make_java_home, named, record_env
-from harness import LIST_SEP, LauncherTestCase, SEP, program_path, skip_unless
+from harness import LIST_SEP, LauncherTestCase, SEP, WINDOWS, program_path, skip_unless
 
 DEFAULT = "Error in Java launcher."
 SERVICE = "Use the TovikConsole32.exe or TovikConsole64.exe for Windows services."
@@ -147,6 +147,43 @@ class HostileInputTest(LauncherTestCase):
                 self.assertEqual(result.code, 0, result)
                 options = [r[1] for r in named(app, "option")]
                 self.assertEqual([o for o in options if o.startswith(("-Xmx", "-Xms"))], heap, options)
+
+    # ---- relative paths --------------------------------------------------------
+
+    @skip_unless("linux", "win64")
+    def test_a_relative_jvm_path_is_loaded_from_the_home(self):
+        # An empty file: loading it fails, and the message names the path
+        # that was loaded. Handed over as written, the name alone would be
+        # searched in the system's folders, and the relative path taken below
+        # the working folder.
+        library = "libjvm.so" if not WINDOWS else "jvm.dll"
+        cases = [("a bare name", library, library),
+                 ("a path below the home, with a working folder", "jvm%sfake-jvm" % SEP, "jvm/fake-jvm")]
+        for name, configured, relative in cases:
+            with self.subTest(name):
+                app = self.app()
+                app.write(relative, b"")
+                os.makedirs(app.path("work"))
+                app.write_lap("tovik.main.class=demo.Main\ntovik.jvm.path=%s\ntovik.working.dir=work\n" % configured)
+                result = self.run_app(app, cwd=app.path("work"))
+                loaded = program_path(app.path(relative))
+                if WINDOWS:
+                    loaded = loaded.lower()
+                self.assertEqual(result.code, 1, result)
+                self.assertTrue(result.text.startswith(DEFAULT + " Cannot load the JVM library " + loaded + ": "),
+                                result)
+
+    @skip_unless("win64")
+    def test_a_relative_java_home_works_in_a_folder_deeper_than_260_characters(self):
+        deep = "/".join(["folder-%02d-of-a-deeply-nested-installation" % i for i in range(8)])
+        app = self.app(subdir=deep)
+        self.assertGreater(len(program_path(app.exe)), 300)
+        home = make_java_home(app, home=os.path.join(deep, "jre"))
+        self.assertTrue(os.path.isdir(home))
+        app.write_lap("tovik.main.class=com.example.Main\ntovik.java.home.path=jre\n")
+        result = self.run_app(app, env=record_env(app))
+        self.assertEqual(result.code, 0, result)
+        self.assertEqual(len(named(app, "create")), 1)
 
 
 if __name__ == "__main__":

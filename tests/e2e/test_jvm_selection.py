@@ -76,7 +76,7 @@ class RegistryChoiceTest(LauncherTestCase):
         app = self.app()
         home = self.home(app, "jre8", ["client"])
         result = self.run_app(app, "tovik.java.home.path=java\\jre8\ntovik.bin.jvm.dir=server\n")
-        self.assertFailure(result, "The server JVM could not be found for Java home: java\\jre8")
+        self.assertFailure(result, "The server JVM could not be found for Java home: " + home)
 
     def test_a_jvm_of_another_machine_type_is_never_chosen(self):
         # The 64-bit launcher cannot load a 32-bit jvm.dll: with only that

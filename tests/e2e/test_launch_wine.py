@@ -122,7 +122,7 @@ class LaunchWineTest(LauncherTestCase):
         # message names the path and the system's reason.
         app = self.fake_app(runtime_import=False)
         result = app.run(env=record_env(app))
-        jvm = "jre\\bin\\server\\jvm.dll"  # as the configured Java home gives it
+        jvm = to_windows_path(app.path("jre")) + "\\bin\\server\\jvm.dll"  # the configured home, taken in full
         self.assertEqual(result.code, 1, result)
         self.assertTrue(result.text.startswith("Error in Java launcher. Cannot load the JVM library " + jvm + ": error 126"),
                         result)
@@ -160,7 +160,9 @@ class LaunchWineTest(LauncherTestCase):
         app = self.fake_app()
         app.write_lap("tovik.main.class=Main\ntovik.jvm.path=jre\\bin\\splashscreen.dll\n")
         result = app.run(env=record_env(app))
-        self.assertFailure(result, "The JVM library jre\\bin\\splashscreen.dll has no entry point JNI_CreateJavaVM.")
+        # The relative path is taken against the home (and kept in lower case).
+        library = to_windows_path(app.path("jre/bin/splashscreen.dll")).lower()
+        self.assertFailure(result, "The JVM library " + library + " has no entry point JNI_CreateJavaVM.")
 
     def test_working_directory_and_debug_log(self):
         app = self.fake_app("tovik.working.dir=work\ntovik.debug.file=launch.log\n", java_home="${SELF_HOME}\\jre")

@@ -115,4 +115,6 @@ std::string directoryIdentity(const std::wstring& path) {
     return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
 }
 
+bool isRelativePath(const std::wstring& path) { return !path.empty() && path[0] != L'/'; }
+
 }  // namespace tovik::platform

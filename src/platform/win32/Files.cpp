@@ -126,4 +126,12 @@ std::string directoryIdentity(const std::wstring& path) {
            std::to_string(info.nFileIndexLow);
 }
 
+bool isRelativePath(const std::wstring& path) {
+    if (path.empty() || path[0] == L'\\' || path[0] == L'/') return false;
+    // "C:\x" is absolute; "C:x" is relative to drive C's own current folder,
+    // which no home can stand for.
+    const bool letter = (path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z');
+    return !(letter && path.size() >= 2 && path[1] == L':');
+}
+
 }  // namespace tovik::platform

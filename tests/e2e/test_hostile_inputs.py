@@ -185,6 +185,23 @@ class HostileInputTest(LauncherTestCase):
         self.assertEqual(result.code, 0, result)
         self.assertEqual(len(named(app, "create")), 1)
 
+    # ---- messages ---------------------------------------------------------------
+
+    @skip_unless("win64")
+    def test_the_systems_reason_names_the_file_instead_of_a_placeholder(self):
+        # Error 193: "Bad EXE format for %1." under Wine, "%1 is not a valid
+        # Win32 application." on Windows.
+        app = self.app()
+        app.write("jvm.dll", b"not a library\n")
+        app.write_lap("tovik.main.class=demo.Main\ntovik.jvm.path=jvm.dll\n")
+        result = self.run_app(app)
+        library = program_path(app.path("jvm.dll")).lower()
+        self.assertEqual(result.code, 1, result)
+        self.assertTrue(result.text.startswith(DEFAULT + " Cannot load the JVM library %s: error 193: " % library),
+                        result)
+        self.assertNotIn("%1", result.text)
+        self.assertEqual(result.text.count(library), 2, result)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -28,6 +28,16 @@ class HostileInputTest(LauncherTestCase):
     def run_app(self, app, **kwargs):
         return app.run(timeout=TIMEOUT, **kwargs)
 
+    def service_app(self, lap, **kwargs):
+        """An app whose .lap holds `lap` (bytes) followed by a JVM that exists
+        and a service name: configuration that passes ends in the refusal."""
+        app = self.app(**kwargs)
+        home = os.path.dirname(app.exe)
+        os.makedirs(os.path.join(home, "jvm"), exist_ok=True)
+        open(os.path.join(home, "jvm", "fake-jvm"), "wb").close()
+        app.write_lap(lap + b"\n" + JVM + REFUSE)
+        return app
+
     def fake_jvm(self, app):
         """A JVM file that exists but cannot be loaded: the launch gets as far
         as loading it, after the debug log is written."""
@@ -201,6 +211,17 @@ class HostileInputTest(LauncherTestCase):
                         result)
         self.assertNotIn("%1", result.text)
         self.assertEqual(result.text.count(library), 2, result)
+
+    # ---- names that are no text --------------------------------------------------
+
+    @skip_unless("linux")
+    def test_a_folder_whose_name_is_not_utf8_holds_a_lap_file_that_is_read(self):
+        # The folder's name is the bytes FF FE; once it was read as U+FFFD
+        # twice and the file was "not there".
+        app = self.service_app(b"tovik.error.default.text=Read", subdir="\udcff\udcfe")
+        self.assertTrue(os.path.isfile(os.fsencode(app.lap)))
+        self.assertIn(b"/\xff\xfe/", os.fsencode(app.lap))
+        self.assertFailure(self.run_app(app), SERVICE, default="Read")
 
 
 if __name__ == "__main__":

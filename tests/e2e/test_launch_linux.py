@@ -117,6 +117,25 @@ class LaunchLinuxTest(LauncherTestCase):
         self.assertGreater(max_memory, expected * 0.8, result)
         self.assertLessEqual(max_memory, expected * 1.01, result)
 
+    def test_a_jar_named_in_latin1_is_on_the_class_path(self):
+        # The name's bytes reach the JVM as they are on disk. Java itself
+        # opens such a file only where its file names are Latin-1: a locale
+        # of that kind is made for the run in a folder of its own.
+        locales = tempfile.mkdtemp(prefix="tovik-locale-")
+        self.addCleanup(shutil.rmtree, locales, True)
+        made = subprocess.run(["localedef", "-i", "en_US", "-f", "ISO-8859-1",
+                               os.path.join(locales, "en_US.ISO-8859-1")], capture_output=True, timeout=60)
+        if not os.path.isdir(os.path.join(locales, "en_US.ISO-8859-1")):
+            self.skipTest("no Latin-1 locale can be made here: %r" % made.stderr)
+        app = self.app()
+        os.makedirs(app.path("lib"))
+        shutil.copy(self.jar, os.path.join(os.fsencode(app.path("lib")), b"caf\xe9.jar"))
+        app.write_lap("tovik.main.class=probe.PrintArgs\ntovik.java.home.path=%s\n"
+                      "tovik.classpath.jars.dir=lib\n-Dprobe.props=sun.jnu.encoding\n" % JAVA_HOME)
+        result = app.run(env={"LOCPATH": locales, "LC_ALL": "en_US.ISO-8859-1"}, timeout=60)
+        self.assertEqual(result.code, 0, result)
+        self.assertEqual(self.values(result)["prop sun.jnu.encoding"], "ISO-8859-1")
+
     def test_working_directory_and_relative_debug_log(self):
         app = self.java_app("probe.PrintArgs", "-Dprobe.props=user.dir\ntovik.working.dir=work\n"
                                                "tovik.debug.file=launch.log\n")

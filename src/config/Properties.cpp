@@ -129,6 +129,8 @@ std::wstring Properties::toString() const {
     dump += L",m_libraryPath=" + m_libraryPath;
     dump += L",m_debugFile=" + m_debugFile;
     dump += L",m_callerDir=" + m_callerDir;
+    // Once a file has been read: the encoding it was read in.
+    if (!m_configurationFileEncoding.empty()) dump += L",m_configurationFileEncoding=" + m_configurationFileEncoding;
     for (std::size_t i = 0; i < m_javaSystemProperties.size(); ++i)
         dump += L",m_javaSystemProperties[" + platform::decimalText(i) + L"]=" + m_javaSystemProperties[i];
     for (std::size_t i = 0; i < m_commandLineArguments.size(); ++i)

@@ -43,6 +43,8 @@ public:
     void setMaxJavaVersion(const std::wstring& value) { m_maxJavaVersion = value; }
     void setTrapConsoleCtrl(const std::wstring& value) { m_trapConsoleCtrl = value; }
     void setDebugFile(const std::wstring& value) { m_debugFile = value; }
+    // The name of the encoding the ".lap" file was read in.
+    void setConfigurationFileEncoding(const std::wstring& name) { m_configurationFileEncoding = name; }
     void setWorkingDir(const std::wstring& value) { m_workingDir = value; }
     void setSplashFile(const std::wstring& value) { m_splashFile = value; }
     void setServiceName(const std::wstring& value) { m_serviceName = value; }
@@ -96,6 +98,7 @@ public:
     const std::wstring& getJarsInClasspath() const { return m_jarsInClasspath; }
     const std::wstring& getLibraryPath() const { return m_libraryPath; }
     const std::wstring& getDebugFile() const { return m_debugFile; }
+    const std::wstring& getConfigurationFileEncoding() const { return m_configurationFileEncoding; }
     const std::wstring& getWorkingDir() const { return m_workingDir; }
     const std::wstring& getSplashFile() const { return m_splashFile; }
     const std::wstring& getCallerDir() const { return m_callerDir; }
@@ -146,6 +149,7 @@ private:
     std::wstring m_jarsInClasspath;
     JVMCandidate* m_foundJvm = nullptr;
     std::wstring m_debugFile;
+    std::wstring m_configurationFileEncoding;
     std::wstring m_libraryPath;
     std::wstring m_workingDir;
     std::wstring m_callerDir;

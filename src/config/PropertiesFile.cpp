@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "config/FileEncoding.h"
 #include "config/Properties.h"
 #include "config/PropertiesCustom.h"
 #include "config/PropertyKeys.h"
@@ -72,10 +73,10 @@ const std::wstring& PropertiesFile::getConfigurationFileName() {
     });
 }
 
-void PropertiesFile::readEntries(const std::string& bytes, std::vector<PropertyFileEntry>& entries) {
-    std::wstring text(bytes.size(), L'\0');
-    for (std::size_t i = 0; i < bytes.size(); ++i) text[i] = static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]));
-    readLines(text, entries);
+FileEncoding PropertiesFile::readEntries(const std::string& bytes, std::vector<PropertyFileEntry>& entries) {
+    const FileEncoding encoding = detectFileEncoding(bytes);
+    readLines(decodeFileText(bytes, encoding), entries);
+    return encoding;
 }
 
 void PropertiesFile::readLines(std::wstring_view text, std::vector<PropertyFileEntry>& entries,
@@ -129,7 +130,7 @@ void PropertiesFile::loadConfigurationFile() {
                                     L" bytes): " + path);
         }
         std::vector<PropertyFileEntry> entries;
-        readEntries(bytes, entries);
+        m_properties.setConfigurationFileEncoding(fileEncodingName(readEntries(bytes, entries)));
         bytes.clear();
         bytes.shrink_to_fit();
         applyEntries(entries);

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "config/FileEncoding.h"
 #include "config/Properties.h"
 #include "config/PropertyFileEntry.h"
 
@@ -29,8 +30,9 @@ public:
 
     void loadConfigurationFile();
     const std::wstring& getConfigurationFileName();
-    // Appends one entry per logical line of the file's bytes, in file order.
-    static void readEntries(const std::string& bytes, std::vector<PropertyFileEntry>& entries);
+    // Appends one entry per logical line of the file's bytes, in file order,
+    // read in the encoding that detectFileEncoding finds; returns it.
+    static FileEncoding readEntries(const std::string& bytes, std::vector<PropertyFileEntry>& entries);
     // The same for the file's text once decoded. `linesBefore`: how many lines
     // precede the text (the first line's number is one more).
     static void readLines(std::wstring_view text, std::vector<PropertyFileEntry>& entries,

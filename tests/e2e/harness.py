@@ -119,7 +119,8 @@ def _unescape_wine(text):
         if s.startswith("x") and len(s) == 3:
             return chr(int(s[1:], 16))
         return {"n": "\n", "r": "\r", "t": "\t", "\\": "\\", '"': '"', "0": "\0"}.get(s, s)
-    return _ESCAPE.sub(repl, text)
+    # The trace shows UTF-16 units: a character beyond U+FFFF is a pair of them.
+    return _ESCAPE.sub(repl, text).encode("utf-16-le", "surrogatepass").decode("utf-16-le", "replace")
 
 
 # Wine's trace cuts long strings and marks the cut with "..." after the quote;

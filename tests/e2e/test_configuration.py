@@ -182,8 +182,9 @@ class ConfigurationTest(LauncherTestCase):
         rng = random.Random(20240611)
         garbage = bytes(b for b in (rng.randrange(256) for _ in range(20000)) if b != ord("^"))
         cases = [
-            ("byte-order mark hides the first key",
-             b"\xef\xbb\xbftovik.error.default.text=First\n", DEFAULT + " " + SERVICE),
+            # A UTF-8 byte-order mark is dropped (once it hid the first key).
+            ("byte-order mark before the first key",
+             b"\xef\xbb\xbftovik.error.default.text=First\n", "First " + SERVICE),
             ("byte-order mark on a blank first line", b"\xef\xbb\xbf\ntovik.error.default.text=Second\n",
              "Second " + SERVICE),
             ("NUL ends the line's text", b"tovik.error.default.text=Head\0Tail\n", "Head " + SERVICE),

@@ -73,6 +73,31 @@ class LaunchLinuxTest(LauncherTestCase):
             self.assertEqual(v["arg%d" % i], codepoints(text))
         self.assertEqual(v["thread"], "main")
 
+    def test_text_in_every_language_reaches_java_intact(self):
+        # A property and main arguments in Cyrillic, Japanese and emoji, from
+        # a .lap file saved as UTF-8 (with and without byte-order mark) and as
+        # UTF-16 in either byte order.
+        greeting = "\u041f\u0440\u0438\u0432\u0435\u0442 \u043c\u0438\u0440"
+        argument = "\u3053\u3093\u306b\u3061\u306f \U0001F600"
+        text = ("tovik.main.class=probe.PrintArgs\ntovik.java.home.path=%s\ntovik.classpath.jars.dir=lib\n"
+                "-Dprobe.props=demo.greeting\n-Ddemo.greeting=%s\ntovik.main.argument=%s\n"
+                % (JAVA_HOME, greeting, argument))
+        savings = [("UTF-8", text.encode("utf-8")), ("UTF-8 with byte-order mark", b"\xef\xbb\xbf" + text.encode("utf-8")),
+                   ("UTF-16LE", b"\xff\xfe" + text.replace("\n", "\r\n").encode("utf-16-le")),
+                   ("UTF-16BE", b"\xfe\xff" + text.encode("utf-16-be"))]
+        for name, data in savings:
+            with self.subTest(name):
+                app = self.java_app("probe.PrintArgs")
+                app.write_lap(data)
+                # The JVM reads its options in the locale's encoding.
+                result = app.run(["\u00e9"], env={"LC_ALL": "C.UTF-8"}, timeout=60)
+                self.assertEqual(result.code, 0, result)
+                v = self.values(result)
+                self.assertEqual(v["count"], "2", result)
+                self.assertEqual(v["arg0"], codepoints("\u00e9"))
+                self.assertEqual(v["arg1"], codepoints(argument))
+                self.assertEqual(v["prop demo.greeting"], greeting)
+
     def test_no_arguments_give_an_empty_array(self):
         result = self.java_app("probe.PrintArgs").run()
         self.assertEqual(result.code, 0, result)

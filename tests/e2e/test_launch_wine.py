@@ -65,6 +65,20 @@ class LaunchWineTest(LauncherTestCase):
                          ["call", "com/example/Main", "main", "([Ljava/lang/String;)V", "main", str(len(expected))]
                          + expected)
 
+    def test_main_arguments_from_a_lap_file_in_every_encoding_reach_java_intact(self):
+        argument = "\u041f\u0440\u0438\u0432\u0435\u0442 \u3053\u3093\u306b\u3061\u306f \U0001F600"
+        text = "tovik.main.class=com.example.Main\ntovik.java.home.path=jre\ntovik.main.argument=%s\n" % argument
+        savings = [("UTF-8", text.encode("utf-8")), ("UTF-8 with byte-order mark", b"\xef\xbb\xbf" + text.encode("utf-8")),
+                   ("UTF-16LE", b"\xff\xfe" + text.replace("\n", "\r\n").encode("utf-16-le")),
+                   ("UTF-16BE", b"\xfe\xff" + text.encode("utf-16-be"))]
+        for name, data in savings:
+            with self.subTest(name):
+                app = self.fake_app()
+                app.write_lap(data)
+                result = app.run(env=record_env(app))
+                self.assertEqual(result.code, 0, result)
+                self.assertEqual([r[1] for r in named(app, "new-string")], [argument])
+
     def test_splash_name_is_narrowed_through_the_ansi_code_page(self):
         app = self.fake_app("tovik.splash=logo.png\n")
         result = app.run(env=record_env(app))

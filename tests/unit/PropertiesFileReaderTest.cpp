@@ -107,10 +107,11 @@ TEST(PropertiesFileReader, ANulEndsTheTextOfItsLine) {
     });
 }
 
-TEST(PropertiesFileReader, BytesBecomeLatin1Characters) {
+TEST(PropertiesFileReader, BytesThatAreNoUtf8BecomeLatin1Characters) {
     expectCases({
+        // A UTF-8 byte-order mark is dropped (FileEncodingTest has the rules).
         {"byte-order mark", "\xEF\xBB\xBFtovik.main.class=x\ntovik.main.class=y\n",
-         {{1, L"\u00EF\u00BB\u00BFtovik.main.class=x"}, {2, L"tovik.main.class=y"}}},
+         {{1, L"tovik.main.class=x"}, {2, L"tovik.main.class=y"}}},
         {"high bytes", "name=caf\xE9 \xFF\x80\n", {{1, L"name=caf\u00E9 \u00FF\u0080"}}},
     });
 }

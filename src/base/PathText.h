@@ -22,4 +22,20 @@ inline std::wstring withoutTrailingSeparators(std::wstring path) {
     return path;
 }
 
+// A relative `path` taken against `home`, as the system would take it with
+// `home` as the current folder: "jre" in "C:\App" is "C:\App\jre", "." is the
+// home itself and a leading "./" is dropped. An absolute path, and any path
+// when `home` is empty, stays as it is.
+inline std::wstring resolvedAgainst(const std::wstring& home, std::wstring path) {
+    if (home.empty() || !platform::isRelativePath(path)) return path;
+    auto isSeparator = [](wchar_t c) { return c == platform::kDirSeparator || c == L'/'; };
+    while (path.size() >= 2 && path[0] == L'.' && isSeparator(path[1])) {
+        std::size_t next = 2;
+        while (next < path.size() && isSeparator(path[next])) ++next;
+        path.erase(0, next);
+    }
+    if (path.empty() || path == L".") return home;
+    return withSeparator(home) + path;
+}
+
 }  // namespace tovik

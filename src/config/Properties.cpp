@@ -3,6 +3,7 @@
 #include "base/PathText.h"
 #include "config/PropertiesFile.h"
 #include "config/PropertyFileEntry.h"
+#include "base/PathText.h"
 #include "base/TextReaders.h"
 #include "platform/DecimalText.h"
 #include "platform/platform.h"
@@ -43,8 +44,7 @@ void Properties::load(const JvmChooser& chooser) {
 }
 
 void Properties::setMainJar(const std::wstring& value) {
-    if (value.empty() || platform::isAbsolutePath(value) || m_selfHomePath.empty()) m_mainJar = value;
-    else m_mainJar = withSeparator(m_selfHomePath) + value;
+    m_mainJar = value.empty() ? value : resolvedAgainst(m_selfHomePath, value);
 }
 
 void Properties::setJavaBundle(const std::wstring& value) {
@@ -60,14 +60,17 @@ void Properties::setCustomBinJvmDir(const std::wstring& value) {
 }
 
 void Properties::setCustomJvmPath(const std::wstring& value) {
-    // Kept in lower case where file names ignore case; elsewhere lowering it
-    // would name another file.
-    if (platform::pathExists(value))
-        m_customJvmPath = platform::kPathsIgnoreCase ? toLowerAscii(value) : value;
+    // A relative path is taken against the application home here: handed to
+    // the system's loader as written, it would be looked for in the system's
+    // folders, or below a working folder set later. Kept in lower case where
+    // file names ignore case; elsewhere lowering it would name another file.
+    const std::wstring path = resolvedAgainst(m_selfHomePath, value);
+    if (platform::pathExists(path)) m_customJvmPath = platform::kPathsIgnoreCase ? toLowerAscii(path) : path;
 }
 
 void Properties::setCustomJavaHomePath(const std::wstring& value) {
-    if (platform::pathExists(value)) m_customJavaHomePath = value;
+    const std::wstring path = resolvedAgainst(m_selfHomePath, value);
+    if (platform::pathExists(path)) m_customJavaHomePath = path;
 }
 
 void Properties::setErrorDefaultText(const std::wstring& value) {
@@ -132,6 +135,8 @@ std::wstring Properties::toString() const {
     dump += L",m_libraryPath=" + m_libraryPath;
     dump += L",m_debugFile=" + m_debugFile;
     dump += L",m_callerDir=" + m_callerDir;
+    // Once a file has been read: the encoding it was read in.
+    if (!m_configurationFileEncoding.empty()) dump += L",m_configurationFileEncoding=" + m_configurationFileEncoding;
     for (std::size_t i = 0; i < m_javaSystemProperties.size(); ++i)
         dump += L",m_javaSystemProperties[" + platform::decimalText(i) + L"]=" + m_javaSystemProperties[i];
     for (std::size_t i = 0; i < m_commandLineArguments.size(); ++i)

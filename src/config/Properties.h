@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "jvm/SelectionCriteria.h"
@@ -45,6 +46,8 @@ public:
     void setMaxJavaVersion(const std::wstring& value) { m_maxJavaVersion = value; }
     void setTrapConsoleCtrl(const std::wstring& value) { m_trapConsoleCtrl = value; }
     void setDebugFile(const std::wstring& value) { m_debugFile = value; }
+    // The name of the encoding the ".lap" file was read in.
+    void setConfigurationFileEncoding(const std::wstring& name) { m_configurationFileEncoding = name; }
     void setWorkingDir(const std::wstring& value) { m_workingDir = value; }
     void setSplashFile(const std::wstring& value) { m_splashFile = value; }
     void setServiceName(const std::wstring& value) { m_serviceName = value; }
@@ -99,6 +102,7 @@ public:
     const std::wstring& getJarsInClasspath() const { return m_jarsInClasspath; }
     const std::wstring& getLibraryPath() const { return m_libraryPath; }
     const std::wstring& getDebugFile() const { return m_debugFile; }
+    const std::wstring& getConfigurationFileEncoding() const { return m_configurationFileEncoding; }
     const std::wstring& getWorkingDir() const { return m_workingDir; }
     const std::wstring& getSplashFile() const { return m_splashFile; }
     const std::wstring& getCallerDir() const { return m_callerDir; }
@@ -128,8 +132,9 @@ public:
 
 private:
     void storeArgument(const std::wstring& value, std::size_t index);
-    void addJarsFrom(const std::wstring& directory, bool recursive, std::vector<std::string>& visiting);
-    void addDirectoriesFrom(const std::wstring& directory, bool recursive, std::vector<std::string>& visiting);
+    // `visited`: the identities of the folders the scan has entered.
+    void addJarsFrom(const std::wstring& directory, bool recursive, std::unordered_set<std::string>& visited);
+    void addDirectoriesFrom(const std::wstring& directory, bool recursive, std::unordered_set<std::string>& visited);
 
     std::wstring m_fullPathAndNameOfExe;
     std::wstring m_selfHomePath;
@@ -149,6 +154,7 @@ private:
     std::wstring m_jarsInClasspath;
     JVMCandidate* m_foundJvm = nullptr;
     std::wstring m_debugFile;
+    std::wstring m_configurationFileEncoding;
     std::wstring m_libraryPath;
     std::wstring m_workingDir;
     std::wstring m_callerDir;

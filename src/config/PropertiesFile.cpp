@@ -5,11 +5,13 @@
 #include <string_view>
 #include <utility>
 
+#include "config/FileEncoding.h"
 #include "config/Properties.h"
 #include "config/PropertiesCustom.h"
 #include "config/PropertyKeys.h"
 #include "config/PropertyValueVariables.h"
 #include "base/TextReaders.h"
+#include "platform/DecimalText.h"
 #include "platform/platform.h"
 #include "base/Guard.h"
 #include "base/LauncherError.h"
@@ -71,16 +73,17 @@ const std::wstring& PropertiesFile::getConfigurationFileName() {
     });
 }
 
-void PropertiesFile::readEntries(const std::string& bytes, std::vector<PropertyFileEntry>& entries) {
-    std::wstring text(bytes.size(), L'\0');
-    for (std::size_t i = 0; i < bytes.size(); ++i) text[i] = static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]));
-    readLines(text, entries);
+FileEncoding PropertiesFile::readEntries(const std::string& bytes, std::vector<PropertyFileEntry>& entries) {
+    const FileEncoding encoding = detectFileEncoding(bytes);
+    readLines(decodeFileText(bytes, encoding), entries);
+    return encoding;
 }
 
-void PropertiesFile::readLines(std::wstring_view text, std::vector<PropertyFileEntry>& entries) {
+void PropertiesFile::readLines(std::wstring_view text, std::vector<PropertyFileEntry>& entries,
+                               std::int64_t linesBefore) {
     // Counted in 64 bits and kept at the largest entry number beyond that:
     // a file of more than 2^31 lines never wraps to negative numbers.
-    std::int64_t lineCounter = 0;
+    std::int64_t lineCounter = linesBefore;
     std::int32_t firstLine = 0;
     std::wstring gathered;
     bool previousContinues = false;
@@ -117,9 +120,17 @@ void PropertiesFile::loadConfigurationFile() {
     guarded(L"Error loading properties from configuration file.", Messages::Shown, [&] {
         const std::wstring path = getConfigurationFileName();
         std::string bytes;
-        if (!platform::readFileBytes(path, bytes)) throw LauncherError(L"Could not open file " + path);
+        switch (platform::readRegularFile(path, kMaxFileBytes, bytes)) {
+            case platform::FileRead::Read:
+                break;
+            case platform::FileRead::NotOpened:
+                throw LauncherError(L"Could not open file " + path);
+            case platform::FileRead::TooLarge:
+                throw LauncherError(L"Configuration file larger than 64 MB (" + platform::decimalText(kMaxFileBytes) +
+                                    L" bytes): " + path);
+        }
         std::vector<PropertyFileEntry> entries;
-        readEntries(bytes, entries);
+        m_properties.setConfigurationFileEncoding(fileEncodingName(readEntries(bytes, entries)));
         bytes.clear();
         bytes.shrink_to_fit();
         applyEntries(entries);

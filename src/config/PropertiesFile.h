@@ -2,11 +2,13 @@
 // applies them in six passes, choosing the JVM between the fourth and the fifth.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "config/FileEncoding.h"
 #include "config/Properties.h"
 #include "config/PropertyFileEntry.h"
 
@@ -18,6 +20,9 @@ class PropertiesFile {
 public:
     using JvmChooser = Properties::JvmChooser;
 
+    // The largest ".lap" file that is read (64 MB); a larger one is refused.
+    static constexpr std::uint64_t kMaxFileBytes = 64ull << 20;
+
     // `chooser` chooses the JVM once the early passes have run; only a load
     // that gets that far needs one.
     explicit PropertiesFile(Properties& properties, JvmChooser chooser = nullptr);
@@ -25,10 +30,13 @@ public:
 
     void loadConfigurationFile();
     const std::wstring& getConfigurationFileName();
-    // Appends one entry per logical line of the file's bytes, in file order.
-    static void readEntries(const std::string& bytes, std::vector<PropertyFileEntry>& entries);
-    // The same for the file's text once decoded.
-    static void readLines(std::wstring_view text, std::vector<PropertyFileEntry>& entries);
+    // Appends one entry per logical line of the file's bytes, in file order,
+    // read in the encoding that detectFileEncoding finds; returns it.
+    static FileEncoding readEntries(const std::string& bytes, std::vector<PropertyFileEntry>& entries);
+    // The same for the file's text once decoded. `linesBefore`: how many lines
+    // precede the text (the first line's number is one more).
+    static void readLines(std::wstring_view text, std::vector<PropertyFileEntry>& entries,
+                          std::int64_t linesBefore = 0);
     // Applies one entry: substitutes its variables, then adds it as a JVM option
     // or hands its value to the key's setter.
     void processProperty(PropertyFileEntry& entry);

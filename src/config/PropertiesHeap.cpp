@@ -28,6 +28,12 @@ std::int32_t percentOf(const std::wstring& value, bool available) {
     return static_cast<std::int32_t>(product);
 }
 
+// A negative limit counts as not set: no limit above, none below. (Taken as
+// it is, a negative upper limit would make the heap negative, and the cap
+// below would read that as the largest heap.)
+std::int32_t upperLimit(std::int32_t limit) { return limit < 0 ? kInt32Max : limit; }
+std::int32_t lowerLimit(std::int32_t limit) { return limit < 0 ? 0 : limit; }
+
 }  // namespace
 
 void Properties::setMemoryMaxAvailablePercent(const std::wstring& value) { m_memoryMax = percentOf(value, true); }
@@ -50,15 +56,16 @@ void Properties::addHeapSizeOptions() {
         cap = largest >= kReservedKb ? largest - kReservedKb : std::numeric_limits<std::uint64_t>::max();
     }
 
-    std::int32_t t = m_memoryMax > m_memoryMaxLowerLimit ? m_memoryMax : m_memoryMaxLowerLimit;
-    if (t >= m_memoryMaxUpperLimit) t = m_memoryMaxUpperLimit;
-    if (static_cast<std::uint64_t>(static_cast<std::uint32_t>(t)) >= cap)
+    std::int32_t t = m_memoryMax > lowerLimit(m_memoryMaxLowerLimit) ? m_memoryMax : lowerLimit(m_memoryMaxLowerLimit);
+    if (t >= upperLimit(m_memoryMaxUpperLimit)) t = upperLimit(m_memoryMaxUpperLimit);
+    if (t > 0 && static_cast<std::uint64_t>(t) >= cap)
         t = cap > static_cast<std::uint64_t>(kInt32Max) ? kInt32Max : static_cast<std::int32_t>(cap);
     m_memoryMax = t;
     if (m_memoryMax > 0) m_javaSystemProperties.push_back(L"-Xmx" + platform::decimalText(m_memoryMax) + L"k");
 
-    std::int32_t s = m_memoryInit > m_memoryInitLowerLimit ? m_memoryInit : m_memoryInitLowerLimit;
-    if (s >= m_memoryInitUpperLimit) s = m_memoryInitUpperLimit;
+    std::int32_t s =
+        m_memoryInit > lowerLimit(m_memoryInitLowerLimit) ? m_memoryInit : lowerLimit(m_memoryInitLowerLimit);
+    if (s >= upperLimit(m_memoryInitUpperLimit)) s = upperLimit(m_memoryInitUpperLimit);
     if (s >= m_memoryMax) s = m_memoryMax;
     m_memoryInit = s;
     if (m_memoryInit > 0) m_javaSystemProperties.push_back(L"-Xms" + platform::decimalText(m_memoryInit) + L"k");

@@ -1,6 +1,7 @@
 // Class path and library path assembly: scans of jar folders and native
 // library folders.
-#include <algorithm>
+#include <string>
+#include <unordered_set>
 
 #include "config/Properties.h"
 #include "base/PathText.h"
@@ -27,46 +28,33 @@ bool isJarName(const std::wstring& name) {
     return true;
 }
 
-// A walk enters each folder at most once along one path from the top: a link
-// back to an ancestor would otherwise make it endless.
-class VisitGuard {
-public:
-    VisitGuard(std::vector<std::string>& visiting, const std::wstring& directory) : m_visiting(visiting) {
-        std::string identity = platform::directoryIdentity(directory);
-        if (!identity.empty() && std::find(visiting.begin(), visiting.end(), identity) != visiting.end()) {
-            m_cycle = true;
-            return;
-        }
-        m_visiting.push_back(std::move(identity));
-    }
-    ~VisitGuard() {
-        if (!m_cycle) m_visiting.pop_back();
-    }
-    bool isCycle() const { return m_cycle; }
-
-private:
-    std::vector<std::string>& m_visiting;
-    bool m_cycle = false;
-};
+// Whether a walk may enter a folder: only the first time it reaches the folder
+// by any name (its identity: device and inode, or volume and file index), so
+// that a walk takes time in proportion to the folders there are, whatever
+// links lead back or across. A folder whose identity cannot be read is not
+// entered either.
+bool firstVisit(std::unordered_set<std::string>& visited, const std::wstring& directory) {
+    std::string identity = platform::directoryIdentity(directory);
+    return !identity.empty() && visited.insert(std::move(identity)).second;
+}
 
 }  // namespace
 
 void Properties::addJarsToClasspath(const std::wstring& directory, bool recursive) {
-    std::vector<std::string> visiting;
-    addJarsFrom(directory, recursive, visiting);
+    std::unordered_set<std::string> visited;
+    addJarsFrom(directory, recursive, visited);
 }
 
-void Properties::addJarsFrom(const std::wstring& directory, bool recursive, std::vector<std::string>& visiting) {
+void Properties::addJarsFrom(const std::wstring& directory, bool recursive, std::unordered_set<std::string>& visited) {
     guarded(L"Error adding jars to classpath.", Messages::NotShown, [&] {
         const std::wstring dir = withSeparator(directory);
-        VisitGuard visit(visiting, dir);
-        if (visit.isCycle()) return;
+        if (!firstVisit(visited, dir)) return;
         platform::DirectorySearch search(dir);
         if (!search.isOpen()) return;
         platform::DirectoryEntry entry;
         while (search.next(entry)) {
             if (entry.isDirectory) {
-                if (recursive && !isDotOrDotDot(entry.name)) addJarsFrom(dir + entry.name, true, visiting);
+                if (recursive && !isDotOrDotDot(entry.name)) addJarsFrom(dir + entry.name, true, visited);
             } else if (isJarName(entry.name)) {
                 m_jarsInClasspath += platform::kPathListSeparator;
                 m_jarsInClasspath += dir;
@@ -77,23 +65,24 @@ void Properties::addJarsFrom(const std::wstring& directory, bool recursive, std:
 }
 
 void Properties::addDirectoriesToLibraryPath(const std::wstring& directory, bool recursive) {
-    std::vector<std::string> visiting;
-    addDirectoriesFrom(directory, recursive, visiting);
+    std::unordered_set<std::string> visited;
+    addDirectoriesFrom(directory, recursive, visited);
 }
 
-void Properties::addDirectoriesFrom(const std::wstring& directory, bool recursive, std::vector<std::string>& visiting) {
+void Properties::addDirectoriesFrom(const std::wstring& directory, bool recursive,
+                                    std::unordered_set<std::string>& visited) {
     guarded(L"Error adding directories to java.library.path.", Messages::NotShown, [&] {
         m_libraryPath += platform::kPathListSeparator;
         m_libraryPath += directory;
         if (!recursive) return;
+        // A folder reached again is named, but not entered again.
         const std::wstring dir = withSeparator(directory);
-        VisitGuard visit(visiting, dir);
-        if (visit.isCycle()) return;
+        if (!firstVisit(visited, dir)) return;
         platform::DirectorySearch search(dir);
         if (!search.isOpen()) return;
         platform::DirectoryEntry entry;
         while (search.next(entry))
-            if (entry.isDirectory && !isDotOrDotDot(entry.name)) addDirectoriesFrom(dir + entry.name, true, visiting);
+            if (entry.isDirectory && !isDotOrDotDot(entry.name)) addDirectoriesFrom(dir + entry.name, true, visited);
     });
 }
 

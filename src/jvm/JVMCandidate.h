@@ -42,7 +42,7 @@ public:
     // Whether the JVM may be in any of the layouts that Java installations use
     // today (a development kit of Java 9 and later has no jre folder), rather
     // than only in the layout of its bundle. Set for installations found
-    // outside the four original registry keys.
+    // outside the two original runtime keys of the registry.
     bool searchesAllLayouts() const { return m_searchAllLayouts; }
     void setSearchAllLayouts(bool value) { m_searchAllLayouts = value; }
 

@@ -42,11 +42,18 @@ std::wstring JavaHomeFolder::releaseVersion(const std::string& releaseText) {
 bool JavaHomeFolder::describe(const std::wstring& home, JVMCandidate& candidate, std::wstring& whyNot) {
     std::string bytes;
     const std::wstring releasePath = withSeparator(home) + L"release";
-    if (!platform::readFileBytes(releasePath, bytes)) {
-        whyNot = L"no release file";
-        return false;
+    // Read only from a regular file, and only a small one: a pipe or a device
+    // named "release" must not hold up the search.
+    switch (platform::readRegularFile(releasePath, kMaxReleaseBytes, bytes)) {
+        case platform::FileRead::Read:
+            break;
+        case platform::FileRead::NotOpened:
+            whyNot = L"no release file";
+            return false;
+        case platform::FileRead::TooLarge:
+            whyNot = L"a release file larger than 1 MB";
+            return false;
     }
-    if (bytes.size() > kMaxReleaseBytes) bytes.resize(kMaxReleaseBytes);
     const std::wstring version = releaseVersion(bytes);
     if (version.empty()) {
         whyNot = L"no JAVA_VERSION in its release file";

@@ -17,10 +17,10 @@ const std::vector<RegistrySource>& registrySources() {
     // 32-bit installations on 64-bit Windows).
     static const std::vector<RegistrySource> sources = [] {
         std::vector<RegistrySource> rows = {
-            {L"SOFTWARE\\JavaSoft\\Java Development Kit", L"sdk", nullptr, nullptr, L"", L"JavaHome", false, false},
+            {L"SOFTWARE\\JavaSoft\\Java Development Kit", L"sdk", nullptr, nullptr, L"", L"JavaHome", false, true},
             {L"SOFTWARE\\JavaSoft\\Java Runtime Environment", L"jre", nullptr, nullptr, L"", L"JavaHome", false, false},
             {L"SOFTWARE\\Wow6432Node\\JavaSoft\\Java Development Kit", L"sdk", nullptr, nullptr, L"", L"JavaHome", false,
-             false},
+             true},
             {L"SOFTWARE\\Wow6432Node\\JavaSoft\\Java Runtime Environment", L"jre", nullptr, nullptr, L"", L"JavaHome",
              false, false},
         };

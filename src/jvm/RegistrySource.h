@@ -28,8 +28,9 @@ struct RegistrySource {
     // "MinorVersion" and "BuildNumber" values.
     bool versionValues;
     // True when a development kit may keep its JVM in the home's bin folder
-    // (Java 9 and later have no jre folder). The first four rows keep the
-    // older layout only.
+    // (Java 9 and later have no jre folder): every row of kits, the classic
+    // "Java Development Kit" keys too, where a newer kit may be recorded. The
+    // runtime rows of the classic keys keep the one layout of runtimes.
     bool kitMayLackJre;
 };
 

@@ -40,10 +40,6 @@ std::vector<std::wstring> splitCommandLine(const std::wstring& tail);
 
 // ---- files -----------------------------------------------------------------
 
-// True for a path that does not depend on the current directory: C:\x,
-// \\server\share and \x on Windows (the last on the current drive), /x elsewhere.
-bool isAbsolutePath(const std::wstring& path);
-
 // True when a search for the path finds at least one entry: an existing file or
 // folder, or a wildcard pattern with a match.
 bool pathExists(const std::wstring& path);
@@ -53,11 +49,13 @@ bool pathExists(const std::wstring& path);
 bool existsLiterally(const std::wstring& path);
 
 // Reads a whole file, sharing it for reading and writing with other programs.
-// False when it cannot be opened or is not a regular file.
+// False when it cannot be opened or is not a regular file (readRegularFile
+// without a limit).
 bool readFileBytes(const std::wstring& path, std::string& bytes);
 
 // Appends bytes to a file, creating it when missing and sharing it with other
-// programs. False when it cannot be opened or written.
+// programs. False when it cannot be opened, is not a regular file (a pipe, a
+// device) or cannot be written; opening never waits.
 bool appendToFile(const std::wstring& path, const std::string& bytes);
 
 struct DirectoryEntry {
@@ -159,7 +157,9 @@ private:
 // Wide text to the narrow text the Java runtime's C interface takes: the thread's
 // ANSI code page on Windows, UTF-8 elsewhere. False when it cannot be converted.
 bool toNarrow(const std::wstring& text, std::string& narrow);
-// Wide text from narrow text of the same kind.
+// Wide text from narrow text of the same kind. On Linux bytes that are not
+// UTF-8 (a file name in Latin-1) are kept as U+DC80 to U+DCFF, which toNarrow
+// and every file operation turn back into the same bytes.
 std::wstring fromNarrow(const std::string& narrow);
 // Wide text to UTF-16 code units.
 std::u16string toUtf16(const std::wstring& text);
@@ -307,5 +307,31 @@ private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
 };
+
+}  // namespace tovik::platform
+
+// ---- regular files read with a limit ----------------------------------------
+namespace tovik::platform {
+
+enum class FileRead {
+    Read,       // the whole file is in `bytes`
+    NotOpened,  // missing, a folder, a pipe, a device, or a read failed
+    TooLarge,   // more than the limit; `bytes` is empty
+};
+
+// Reads a whole regular file of at most `maxBytes` bytes, sharing it with other
+// programs. Only a regular file is opened for reading, and opening never
+// waits: a pipe or a device is refused without a byte read from it.
+FileRead readRegularFile(const std::wstring& path, std::uint64_t maxBytes, std::string& bytes);
+
+}  // namespace tovik::platform
+
+// ---- relative paths ---------------------------------------------------------
+namespace tovik::platform {
+
+// True when `path` is taken from the current folder: not empty, not beginning
+// at a root ("/"; on Windows "C:\", "\\server\share", "\" or "/") and, on
+// Windows, not naming a drive ("C:file" is taken from drive C's own folder).
+bool isRelativePath(const std::wstring& path);
 
 }  // namespace tovik::platform

@@ -38,12 +38,22 @@ int run(const std::vector<std::wstring>& argv) {
     });
 }
 
+void enterApplicationHome(const std::wstring& home) {
+    // Relative paths that reach the JVM as written (class path entries, the
+    // working folder) are taken from the current folder: going on from the
+    // caller's folder would quietly take them from there.
+    guarded(nullptr, Messages::Shown, [&] {
+        if (!home.empty() && !platform::changeDirectory(home))
+            throw LauncherError(L"Could not change directory to the application home " + home);
+    });
+}
+
 void createProperties(LaunchSession& session, const std::vector<std::wstring>& argv) {
     guarded(nullptr, Messages::Shown, [&] {
         Properties& properties = session.properties();
         properties.setFullPathAndNameOfExe(platform::executablePath());
         properties.setCallerDir(callerDirectory());
-        platform::changeDirectory(properties.getSelfHomePath());
+        enterApplicationHome(properties.getSelfHomePath());
         const std::size_t tokens = argv.empty() ? 0 : argv.size() - 1;
         properties.setCommandLineArgumentCount(static_cast<std::int32_t>(tokens));
         for (std::size_t i = 1; i < argv.size(); ++i) properties.setCommandLineArgument(argv[i], i - 1);

@@ -15,6 +15,9 @@ std::vector<std::wstring> buildArgumentVector(const std::wstring& commandTail);
 // Runs one launch; returns the exit code after a normal end (0). Failures end
 // the process.
 int run(const std::vector<std::wstring>& argv);
+// Makes the application home the current folder; fails with a message when
+// it cannot be entered. An empty home is left alone.
+void enterApplicationHome(const std::wstring& home);
 // Fills the session's record from the start-up facts and the ".lap" file, and
 // chooses the JVM.
 void createProperties(LaunchSession& session, const std::vector<std::wstring>& argv);

@@ -18,6 +18,8 @@ PROGRAM = os.environ.get("TOVIK_PROGRAM", "")
 BUILD_DIR = os.environ.get("TOVIK_BUILD_DIR", "")
 SOURCE_DIR = os.environ.get("TOVIK_SOURCE_DIR", os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..")))
 WINDOWS = PLATFORM in ("win64", "win32")
+# The program is the sanitizer build: it cannot host a real JVM.
+SANITIZED = os.environ.get("TOVIK_SANITIZED", "0") == "1"
 SEP = "\\" if WINDOWS else "/"
 LIST_SEP = ";" if WINDOWS else ":"
 EXE_SUFFIX = ".exe" if WINDOWS else ""
@@ -117,7 +119,8 @@ def _unescape_wine(text):
         if s.startswith("x") and len(s) == 3:
             return chr(int(s[1:], 16))
         return {"n": "\n", "r": "\r", "t": "\t", "\\": "\\", '"': '"', "0": "\0"}.get(s, s)
-    return _ESCAPE.sub(repl, text)
+    # The trace shows UTF-16 units: a character beyond U+FFFF is a pair of them.
+    return _ESCAPE.sub(repl, text).encode("utf-16-le", "surrogatepass").decode("utf-16-le", "replace")
 
 
 # Wine's trace cuts long strings and marks the cut with "..." after the quote;

@@ -111,7 +111,8 @@ class ConfigurationTest(LauncherTestCase):
         # without any JVM the configuration fails at the JVM choice.
         app.write_lap(JVM + b"tovik.java.home.path=.\ntovik.bin.jvm.dir=server\n" + REFUSE)
         result = app.run(cwd=caller)
-        self.assertFailure(result, "The server JVM could not be found for Java home: .")
+        # The Java home "." is the home itself, named in full.
+        self.assertFailure(result, "The server JVM could not be found for Java home: " + program_path(app.root))
 
     def test_caller_dir_is_where_the_launcher_was_started(self):
         app = self.service_app(b"tovik.error.default.text=${CALLER_DIR}")
@@ -132,7 +133,7 @@ class ConfigurationTest(LauncherTestCase):
         # choice, after the launcher keys and before the entries that name
         # the chosen JVM's home.
         no_jvm = b"tovik.java.home.path=jhome\ntovik.bin.jvm.dir=server\n"
-        failure = "The server JVM could not be found for Java home: jhome"
+        failure = "The server JVM could not be found for Java home: %s"
         cases = [
             ("text before", no_jvm + b"tovik.error.default.text=Demo could not start.\n",
              "Demo could not start. " + failure),
@@ -151,7 +152,9 @@ class ConfigurationTest(LauncherTestCase):
                 app.write_lap(lap)
                 result = app.run()
                 self.assertEqual(result.code, 1, result)
-                self.assertEqual(result.text, DEFAULT if expected is None else expected, result)
+                # The relative Java home is named as taken against the application home.
+                expected = DEFAULT if expected is None else expected.replace("%s", program_path(app.path("jhome")))
+                self.assertEqual(result.text, expected, result)
                 self.assertEqual(len(result.boxes), 1, result)
 
     def test_error_settings_apply_to_the_service_refusal(self):
@@ -179,8 +182,9 @@ class ConfigurationTest(LauncherTestCase):
         rng = random.Random(20240611)
         garbage = bytes(b for b in (rng.randrange(256) for _ in range(20000)) if b != ord("^"))
         cases = [
-            ("byte-order mark hides the first key",
-             b"\xef\xbb\xbftovik.error.default.text=First\n", DEFAULT + " " + SERVICE),
+            # A UTF-8 byte-order mark is dropped (once it hid the first key).
+            ("byte-order mark before the first key",
+             b"\xef\xbb\xbftovik.error.default.text=First\n", "First " + SERVICE),
             ("byte-order mark on a blank first line", b"\xef\xbb\xbf\ntovik.error.default.text=Second\n",
              "Second " + SERVICE),
             ("NUL ends the line's text", b"tovik.error.default.text=Head\0Tail\n", "Head " + SERVICE),

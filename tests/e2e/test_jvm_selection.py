@@ -76,7 +76,7 @@ class RegistryChoiceTest(LauncherTestCase):
         app = self.app()
         home = self.home(app, "jre8", ["client"])
         result = self.run_app(app, "tovik.java.home.path=java\\jre8\ntovik.bin.jvm.dir=server\n")
-        self.assertFailure(result, "The server JVM could not be found for Java home: java\\jre8")
+        self.assertFailure(result, "The server JVM could not be found for Java home: " + home)
 
     def test_a_jvm_of_another_machine_type_is_never_chosen(self):
         # The 64-bit launcher cannot load a 32-bit jvm.dll: with only that
@@ -84,6 +84,16 @@ class RegistryChoiceTest(LauncherTestCase):
         app = self.app()
         self.register(ROOTS[5] + r"\zulu-21", "InstallationPath", self.home(app, "zulu21", ["server"], pe_image(0x14C)))
         self.assertFailure(self.run_app(app), "No acceptable JVMs were found.")
+
+    def test_a_kit_without_jre_folder_in_the_classic_key_is_chosen(self):
+        # A Java 11 kit recorded under "Java Development Kit": its JVM is in
+        # bin\server. Chosen, loading the stub is what fails.
+        app = self.app()
+        kit = self.home(app, "jdk11", ["server"], pe_image(0x8664))
+        self.register(ROOTS[0] + r"\11.0.2", "JavaHome", kit)
+        result = self.run_app(app, "tovik.java.bundle=require_sdk\n")
+        self.assertEqual(result.code, 1, result)
+        self.assertIn("Cannot load the JVM library " + kit + "\\bin\\server\\jvm.dll", result.text, result)
 
     def test_vendor_key_with_a_loadable_jvm_is_chosen(self):
         # A 64-bit Temurin 17 (a stub library): it is chosen, and loading it

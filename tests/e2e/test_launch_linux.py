@@ -73,6 +73,31 @@ class LaunchLinuxTest(LauncherTestCase):
             self.assertEqual(v["arg%d" % i], codepoints(text))
         self.assertEqual(v["thread"], "main")
 
+    def test_text_in_every_language_reaches_java_intact(self):
+        # A property and main arguments in Cyrillic, Japanese and emoji, from
+        # a .lap file saved as UTF-8 (with and without byte-order mark) and as
+        # UTF-16 in either byte order.
+        greeting = "\u041f\u0440\u0438\u0432\u0435\u0442 \u043c\u0438\u0440"
+        argument = "\u3053\u3093\u306b\u3061\u306f \U0001F600"
+        text = ("tovik.main.class=probe.PrintArgs\ntovik.java.home.path=%s\ntovik.classpath.jars.dir=lib\n"
+                "-Dprobe.props=demo.greeting\n-Ddemo.greeting=%s\ntovik.main.argument=%s\n"
+                % (JAVA_HOME, greeting, argument))
+        savings = [("UTF-8", text.encode("utf-8")), ("UTF-8 with byte-order mark", b"\xef\xbb\xbf" + text.encode("utf-8")),
+                   ("UTF-16LE", b"\xff\xfe" + text.replace("\n", "\r\n").encode("utf-16-le")),
+                   ("UTF-16BE", b"\xfe\xff" + text.encode("utf-16-be"))]
+        for name, data in savings:
+            with self.subTest(name):
+                app = self.java_app("probe.PrintArgs")
+                app.write_lap(data)
+                # The JVM reads its options in the locale's encoding.
+                result = app.run(["\u00e9"], env={"LC_ALL": "C.UTF-8"}, timeout=60)
+                self.assertEqual(result.code, 0, result)
+                v = self.values(result)
+                self.assertEqual(v["count"], "2", result)
+                self.assertEqual(v["arg0"], codepoints("\u00e9"))
+                self.assertEqual(v["arg1"], codepoints(argument))
+                self.assertEqual(v["prop demo.greeting"], greeting)
+
     def test_no_arguments_give_an_empty_array(self):
         result = self.java_app("probe.PrintArgs").run()
         self.assertEqual(result.code, 0, result)
@@ -104,6 +129,37 @@ class LaunchLinuxTest(LauncherTestCase):
         # The JVM reports the heap less one survivor space.
         self.assertGreater(max_memory, expected * 0.8, result)
         self.assertLessEqual(max_memory, expected * 1.01, result)
+
+    def test_a_negative_upper_limit_is_no_limit(self):
+        # Once it gave the largest heap there is (-Xmx2147483647k).
+        with open("/proc/meminfo") as f:
+            total_kb = int([l for l in f if l.startswith("MemTotal:")][0].split()[1])
+        result = self.java_app("probe.PrintArgs", "tovik.memory.max.total.percent=5\n"
+                                                  "tovik.memory.max.upper.limit=-1\n").run(timeout=60)
+        self.assertEqual(result.code, 0, result)
+        max_memory = int(self.values(result)["maxMemory"])
+        expected = total_kb * 1024 * 5 // 100
+        self.assertGreater(max_memory, expected * 0.8, result)
+        self.assertLessEqual(max_memory, expected * 1.01, result)
+
+    def test_a_jar_named_in_latin1_is_on_the_class_path(self):
+        # The name's bytes reach the JVM as they are on disk. Java itself
+        # opens such a file only where its file names are Latin-1: a locale
+        # of that kind is made for the run in a folder of its own.
+        locales = tempfile.mkdtemp(prefix="tovik-locale-")
+        self.addCleanup(shutil.rmtree, locales, True)
+        made = subprocess.run(["localedef", "-i", "en_US", "-f", "ISO-8859-1",
+                               os.path.join(locales, "en_US.ISO-8859-1")], capture_output=True, timeout=60)
+        if not os.path.isdir(os.path.join(locales, "en_US.ISO-8859-1")):
+            self.skipTest("no Latin-1 locale can be made here: %r" % made.stderr)
+        app = self.app()
+        os.makedirs(app.path("lib"))
+        shutil.copy(self.jar, os.path.join(os.fsencode(app.path("lib")), b"caf\xe9.jar"))
+        app.write_lap("tovik.main.class=probe.PrintArgs\ntovik.java.home.path=%s\n"
+                      "tovik.classpath.jars.dir=lib\n-Dprobe.props=sun.jnu.encoding\n" % JAVA_HOME)
+        result = app.run(env={"LOCPATH": locales, "LC_ALL": "en_US.ISO-8859-1"}, timeout=60)
+        self.assertEqual(result.code, 0, result)
+        self.assertEqual(self.values(result)["prop sun.jnu.encoding"], "ISO-8859-1")
 
     def test_working_directory_and_relative_debug_log(self):
         app = self.java_app("probe.PrintArgs", "-Dprobe.props=user.dir\ntovik.working.dir=work\n"

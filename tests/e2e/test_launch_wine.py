@@ -73,6 +73,20 @@ class LaunchWineTest(LauncherTestCase):
                          ["call", "com/example/Main", "main", "([Ljava/lang/String;)V", "main", str(len(expected))]
                          + expected)
 
+    def test_main_arguments_from_a_lap_file_in_every_encoding_reach_java_intact(self):
+        argument = "\u041f\u0440\u0438\u0432\u0435\u0442 \u3053\u3093\u306b\u3061\u306f \U0001F600"
+        text = "tovik.main.class=com.example.Main\ntovik.java.home.path=jre\ntovik.main.argument=%s\n" % argument
+        savings = [("UTF-8", text.encode("utf-8")), ("UTF-8 with byte-order mark", b"\xef\xbb\xbf" + text.encode("utf-8")),
+                   ("UTF-16LE", b"\xff\xfe" + text.replace("\n", "\r\n").encode("utf-16-le")),
+                   ("UTF-16BE", b"\xfe\xff" + text.encode("utf-16-be"))]
+        for name, data in savings:
+            with self.subTest(name):
+                app = self.fake_app()
+                app.write_lap(data)
+                result = app.run(env=record_env(app))
+                self.assertEqual(result.code, 0, result)
+                self.assertEqual([r[1] for r in named(app, "new-string")], [argument])
+
     def test_splash_name_is_narrowed_through_the_ansi_code_page(self):
         app = self.fake_app("tovik.splash=logo.png\n")
         result = app.run(env=record_env(app))
@@ -130,7 +144,7 @@ class LaunchWineTest(LauncherTestCase):
         # message names the path and the system's reason.
         app = self.fake_app(runtime_import=False)
         result = app.run(env=record_env(app))
-        jvm = "jre\\bin\\server\\jvm.dll"  # as the configured Java home gives it
+        jvm = to_windows_path(app.path("jre")) + "\\bin\\server\\jvm.dll"  # the configured home, taken in full
         self.assertEqual(result.code, 1, result)
         self.assertTrue(result.text.startswith("Error in Java launcher. Cannot load the JVM library " + jvm + ": error 126"),
                         result)
@@ -168,7 +182,9 @@ class LaunchWineTest(LauncherTestCase):
         app = self.fake_app()
         app.write_lap("tovik.main.class=Main\ntovik.jvm.path=jre\\bin\\splashscreen.dll\n")
         result = app.run(env=record_env(app))
-        self.assertFailure(result, "The JVM library jre\\bin\\splashscreen.dll has no entry point JNI_CreateJavaVM.")
+        # The relative path is taken against the home (and kept in lower case).
+        library = to_windows_path(app.path("jre/bin/splashscreen.dll")).lower()
+        self.assertFailure(result, "The JVM library " + library + " has no entry point JNI_CreateJavaVM.")
 
     def test_working_directory_and_debug_log(self):
         app = self.fake_app("tovik.working.dir=work\ntovik.debug.file=launch.log\n", java_home="${SELF_HOME}\\jre")

@@ -1,5 +1,6 @@
 """Folder scans on real symbolic links: a tree whose links lead back to folders
-above them must be walked once. Win32 under Wine cannot make links, so this
+above them must be walked once, and a chain of folders with two links per
+level in time linear in its depth. Win32 under Wine cannot make links, so this
 test makes Unix links, which Wine shows as folders, and runs the unit test of
 the cycle on them through the program of this build's unit tests. The Linux
 build makes its own links in its unit tests."""
@@ -29,6 +30,30 @@ class LinkCycleUnderWineTest(unittest.TestCase):
                  "--gtest_color=no"],
                 env=wine_env({"TOVIK_TEST_LINK_TREE": to_windows_path(folder)}),
                 capture_output=True, text=True, timeout=600)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertRegex(result.stdout, re.compile(r"\[  PASSED  \] 1 test"))
+        self.assertNotIn("SKIPPED", result.stdout)
+
+    def test_a_chain_with_two_links_per_level_is_walked_in_linear_time(self):
+        # 20 levels: three names for every folder in its parent. Walked once per
+        # name, that is 3^20 folders; the unit test ends the program after 30 s.
+        program = os.path.join(BUILD_DIR, "tests", "tovik_unit_tests.exe")
+        with tempfile.TemporaryDirectory(prefix="tovik-chain-") as folder:
+            level = os.path.join(folder, "chain")
+            for i in range(21):
+                os.makedirs(level, exist_ok=True)
+                open(os.path.join(level, "level-%d.jar" % i), "wb").close()
+                if i < 20:
+                    os.makedirs(os.path.join(level, "next"))
+                    os.symlink(os.path.join(level, "next"), os.path.join(level, "x"))
+                    os.symlink(os.path.join(level, "next"), os.path.join(level, "y"))
+                level = os.path.join(level, "next")
+            ensure_wine_prefix()
+            result = subprocess.run(
+                [wine_loader(), program,
+                 "--gtest_filter=LinkCycle.APreparedChainWithTwoLinksPerLevelIsWalkedInLinearTime", "--gtest_color=no"],
+                env=wine_env({"TOVIK_TEST_LINK_CHAIN": to_windows_path(os.path.join(folder, "chain"))}),
+                capture_output=True, text=True, timeout=120)
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         self.assertRegex(result.stdout, re.compile(r"\[  PASSED  \] 1 test"))
         self.assertNotIn("SKIPPED", result.stdout)

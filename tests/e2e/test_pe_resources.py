@@ -96,7 +96,7 @@ class WindowsProgramTest(unittest.TestCase):
                 groups = {n for (t, n, _) in pe.resources() if t == RT_GROUP_ICON}
                 self.assertEqual(groups, {101})
 
-    def test_manifest_runs_as_invoker_and_is_dpi_aware_like_java(self):
+    def test_manifest_runs_as_invoker_is_dpi_aware_like_java_and_long_path_aware(self):
         for name, machine, pe in self.each():
             with self.subTest(name):
                 manifests = [key for key in pe.resources() if key[0] == RT_MANIFEST]
@@ -111,6 +111,7 @@ class WindowsProgramTest(unittest.TestCase):
                 self.assertEqual(settings.find("ws2005:dpiAware", NS).text.strip(), "true/PM")
                 self.assertEqual([v.strip() for v in settings.find("ws2016:dpiAwareness", NS).text.split(",")],
                                  ["PerMonitorV2", "PerMonitor", "system"])
+                self.assertEqual(settings.find("ws2016:longPathAware", NS).text.strip(), "true")
                 supported = {e.get("Id") for e in root.findall("compat:compatibility/compat:application/compat:supportedOS", NS)}
                 self.assertEqual(supported, set(SUPPORTED_OS))
                 identity = root.find("v1:assemblyIdentity", NS)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "config/FileEncoding.h"
 #include "config/Properties.h"
 #include "config/PropertiesFile.h"
 #include "config/PropertyValueVariables.h"
@@ -15,10 +16,19 @@ using namespace tovik;
 
 namespace {
 
-void checkEntries(const std::string& bytes, const std::vector<PropertyFileEntry>& entries) {
+void checkEntries(const std::string& bytes, FileEncoding encoding, const std::vector<PropertyFileEntry>& entries) {
+    if (encoding != detectFileEncoding(bytes)) fuzz::finding("the encoding read is not the one detected", L"");
+    const bool utf16 = encoding == FileEncoding::Utf16LE || encoding == FileEncoding::Utf16BE;
+    // Line feeds: bytes of them, or UTF-16 units of them.
     std::int32_t physicalLines = 1;
-    for (char c : bytes)
-        if (c == '\n') ++physicalLines;
+    if (utf16) {
+        const bool little = encoding == FileEncoding::Utf16LE;
+        for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
+            if (bytes[i + (little ? 0 : 1)] == '\n' && bytes[i + (little ? 1 : 0)] == '\0') ++physicalLines;
+    } else {
+        for (char c : bytes)
+            if (c == '\n') ++physicalLines;
+    }
     std::int32_t previous = 0;
     for (const PropertyFileEntry& entry : entries) {
         if (entry.m_lineNumber <= previous || entry.m_lineNumber > physicalLines)
@@ -26,8 +36,15 @@ void checkEntries(const std::string& bytes, const std::vector<PropertyFileEntry>
         previous = entry.m_lineNumber;
         if (entry.m_text.find_first_of(std::wstring(L"\n\0", 2)) != std::wstring::npos)
             fuzz::finding("a line feed or NUL in an entry", entry.m_text);
-        for (wchar_t c : entry.m_text)
-            if (static_cast<std::uint32_t>(c) > 0xFF) fuzz::finding("a character beyond one byte", entry.m_text);
+        for (wchar_t c : entry.m_text) {
+            const auto code = static_cast<std::uint32_t>(c);
+            // Read as Latin-1, each byte is one character.
+            if (encoding == FileEncoding::Latin1 && code > 0xFF)
+                fuzz::finding("a character beyond one byte", entry.m_text);
+            // Decoded from UTF-8 or UTF-16, the text holds characters only.
+            if (encoding != FileEncoding::Latin1 && (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)))
+                fuzz::finding("a surrogate or a value beyond Unicode", entry.m_text);
+        }
         if (!entry.m_text.empty()) {
             const wchar_t first = entry.m_text.front(), last = entry.m_text.back();
             if (first == L' ' || first == L'\t' || last == L' ' || last == L'\t')
@@ -51,8 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     std::vector<PropertyFileEntry> entries;
-    PropertiesFile::readEntries(bytes, entries);
-    checkEntries(bytes, entries);
+    const FileEncoding encoding = PropertiesFile::readEntries(bytes, entries);
+    checkEntries(bytes, encoding, entries);
 
     Properties properties;
     properties.setFullPathAndNameOfExe(L"/nonexistent/app/bin/demo.exe");

@@ -162,10 +162,14 @@ TEST_F(OriginalKeys, ASettingOutsideItsTable) {
     EXPECT_EQ(failure(), L"Error in Java launcher. Desired JVM settings are not correct.");
 }
 
-TEST_F(OriginalKeys, ModernKitWithoutJreFolderIsNotFoundUnderTheOriginalKeys) {
-    // The original keys keep their layout: a kit's JVM is under jre.
-    install(kJdkKey, L"17.0.1", L"jdk17", HomeLayout::Runtime, {L"server"});
-    EXPECT_EQ(failure(), L"Error in Java launcher. No acceptable JVMs were found.");
+TEST_F(OriginalKeys, ModernKitWithoutJreFolderIsFoundUnderTheOriginalKeys) {
+    // A kit without a jre folder keeps its JVM in its own bin folder, whichever
+    // key records it (once it was not found under the original keys).
+    const std::wstring home = install(kJdkKey, L"17.0.1", L"jdk17", HomeLayout::Runtime, {L"server"});
+    const JVMCandidate chosen = choose();
+    EXPECT_EQ(chosen.getJavaHomePath(), home);
+    EXPECT_EQ(chosen.getJvmPath(), home + platform::kDirSeparator + native(jvmLibraryRelative(HomeLayout::Runtime, L"server")));
+    EXPECT_EQ(chosen.getJavaBundle(), L"sdk");
 }
 
 TEST_F(JvmSelection, ConfiguredJvmPathWinsOutright) {

@@ -107,10 +107,11 @@ TEST(PropertiesFileReader, ANulEndsTheTextOfItsLine) {
     });
 }
 
-TEST(PropertiesFileReader, BytesBecomeLatin1Characters) {
+TEST(PropertiesFileReader, BytesThatAreNoUtf8BecomeLatin1Characters) {
     expectCases({
+        // A UTF-8 byte-order mark is dropped (FileEncodingTest has the rules).
         {"byte-order mark", "\xEF\xBB\xBFtovik.main.class=x\ntovik.main.class=y\n",
-         {{1, L"\u00EF\u00BB\u00BFtovik.main.class=x"}, {2, L"tovik.main.class=y"}}},
+         {{1, L"tovik.main.class=x"}, {2, L"tovik.main.class=y"}}},
         {"high bytes", "name=caf\xE9 \xFF\x80\n", {{1, L"name=caf\u00E9 \u00FF\u0080"}}},
     });
 }
@@ -124,6 +125,29 @@ TEST(PropertiesFileReader, ALongLineIsReadWhole) {
     EXPECT_EQ(lines[1], (std::pair<std::int32_t, std::wstring>{2, L"next=1"}));
     // A line of 100,000 characters without any line feed at all.
     EXPECT_EQ(read(std::string(100000, 'x')), (Lines{{1, std::wstring(100000, L'x')}}));
+}
+
+TEST(PropertiesFileReader, LineNumbersBeyondTheInt32RangeStayAtItsLargestValue) {
+    // The text as it would stand after the given number of lines: a 32-bit
+    // counter would wrap to negative numbers or to 0 there, and an entry at
+    // such a number would be dropped or take another entry's place.
+    constexpr std::int32_t kMax = INT32_MAX;
+    const struct {
+        std::int64_t linesBefore;
+        Lines expected;
+    } cases[] = {
+        {kMax - 3, {{kMax - 2, L"a=1"}, {kMax - 1, L"b=2"}, {kMax, L"c=3"}, {kMax, L"d=4"}}},
+        {kMax - 1, {{kMax, L"a=1"}, {kMax, L"b=2"}, {kMax, L"c=3"}, {kMax, L"d=4"}}},
+        {std::int64_t{1} << 32, {{kMax, L"a=1"}, {kMax, L"b=2"}, {kMax, L"c=3"}, {kMax, L"d=4"}}},
+        {INT64_MAX - 10, {{kMax, L"a=1"}, {kMax, L"b=2"}, {kMax, L"c=3"}, {kMax, L"d=4"}}},
+    };
+    for (const auto& c : cases) {
+        std::vector<PropertyFileEntry> entries;
+        PropertiesFile::readLines(L"a=1\nb=2\n\nc=^\n3\nd=4\n", entries, c.linesBefore);
+        Lines lines;
+        for (const PropertyFileEntry& entry : entries) lines.emplace_back(entry.m_lineNumber, entry.m_text);
+        EXPECT_EQ(lines, c.expected) << c.linesBefore;
+    }
 }
 
 TEST(PropertiesFileReader, EntriesAreAppendedToTheList) {

@@ -145,6 +145,19 @@ TEST(HeapOptions, LimitsAreAppliedInTheirOrderAndMaxComesBeforeInit) {
         {"init lower limit without max", nullptr, nullptr, nullptr, nullptr, L"65536", nullptr, {}, 0, 0},
         {"max of zero percent", L"0", L"10", nullptr, nullptr, nullptr, nullptr, {}, 0, 0},
         {"upper limit of zero", L"50", L"10", nullptr, L"0", nullptr, nullptr, {}, 0, 0},
+        // A negative limit is no limit, for either heap, above or below.
+        {"negative upper limit", L"50", nullptr, nullptr, L"-1", nullptr, nullptr, {L"-Xmx500000k"}, 500000, 0},
+        {"smallest upper limit", L"50", nullptr, nullptr, L"-2147483648", nullptr, nullptr, {L"-Xmx500000k"}, 500000, 0},
+        {"negative upper limit without a percentage", nullptr, nullptr, nullptr, L"-1", nullptr, nullptr, {}, 0, 0},
+        {"negative lower limit alone", nullptr, nullptr, L"-65536", nullptr, nullptr, nullptr, {}, 0, 0},
+        {"negative lower limit with a percentage", L"50", nullptr, L"-1", L"300000", nullptr, nullptr,
+         {L"-Xmx300000k"}, 300000, 0},
+        {"negative init upper limit", L"50", L"10", nullptr, nullptr, nullptr, L"-1",
+         {L"-Xmx500000k", L"-Xms100000k"}, 500000, 100000},
+        {"negative init lower limit", L"50", L"10", nullptr, nullptr, L"-200000", nullptr,
+         {L"-Xmx500000k", L"-Xms100000k"}, 500000, 100000},
+        {"every limit negative", L"50", L"10", L"-5", L"-5", L"-5", L"-5", {L"-Xmx500000k", L"-Xms100000k"}, 500000,
+         100000},
     };
     for (const HeapCase& c : cases) {
         test::FakeMemory memory(1000000 * kKb, 400000 * kKb);
@@ -209,6 +222,16 @@ TEST(HeapOptions, TheAddressSpaceCapLeaves200MegabytesFree) {
         const Options expected = c.finalMax > 0 ? Options{L"-Xmx" + std::to_wstring(c.finalMax) + L"k"} : Options{};
         EXPECT_EQ(p.getJavaSystemProperties(), expected) << c.what;
     }
+}
+
+TEST(HeapOptions, ANegativeUpperLimitUnderTheAddressSpaceCapIsNoLimit) {
+    test::FakeMemory memory(1000000 * kKb, 0, 2000000);
+    Properties p;
+    p.setMemoryMaxTotalPercent(L"50");
+    p.setMemoryMaxUpperLimit(L"-1");
+    p.setMemoryCheckLimits(L"true");
+    p.addHeapSizeOptions();
+    EXPECT_EQ(p.getJavaSystemProperties(), (Options{L"-Xmx500000k"}));
 }
 
 TEST(HeapOptions, TheCapAlsoBoundsAHeapFromLimitsAndTheInitialHeapFollows) {

@@ -290,6 +290,53 @@ TEST_F(LinkCycleTest, ALinkToAFolderOutsideTheWalkIsFollowed) {
 }
 
 
+// A chain of folders, each holding its jar, the next folder and two links to
+// that next folder: every folder has three names in its parent. A walk that
+// only stops at links back to an ancestor takes three to the power of the
+// depth steps; one that enters each folder once takes one step per folder.
+constexpr int kChainDepth = 20;
+
+// The jars of one scan of the chain: each folder's jar exactly once, under
+// whichever of its names the walk reached first.
+void expectEachLevelOnce(const std::wstring& jars) {
+    const std::vector<std::wstring> found = entries(jars);
+    std::set<std::wstring> names;
+    for (const std::wstring& path : found) names.insert(path.substr(path.rfind(platform::kDirSeparator) + 1));
+    std::set<std::wstring> expected;
+    for (int level = 0; level <= kChainDepth; ++level) expected.insert(L"level-" + std::to_wstring(level) + L".jar");
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(found.size(), expected.size());
+}
+
+// The library path names each folder's three names once each and enters each
+// folder once.
+void expectEachFolderEnteredOnce(const std::wstring& libraries) {
+    EXPECT_EQ(entries(libraries).size(), 1u + 3u * kChainDepth);
+}
+
+TEST_F(LinkCycleTest, TwoLinksPerLevelAreWalkedInLinearTime) {
+    std::wstring level = L"chain";
+    for (int i = 0; i <= kChainDepth; ++i) {
+        dir.write(level + L"/level-" + std::to_wstring(i) + L".jar", "");
+        if (i < kChainDepth) {
+            dir.mkdir(level + L"/next");
+            for (const wchar_t* link : {L"/x", L"/y"}) {
+                std::error_code failed;
+                fs::create_directory_symlink(fs::path(dir.file(level + L"/next")), fs::path(dir.file(level + link)),
+                                             failed);
+                if (failed) GTEST_SKIP() << "directory links cannot be made here";
+            }
+        }
+        level += L"/next";
+    }
+    test::HangGuard guard("a scan of a chain with two links per level", 10);
+    properties.addJarsToClasspath(L"chain", true);
+    expectEachLevelOnce(properties.getJarsInClasspath());
+    properties.addDirectoriesToLibraryPath(L"chain", true);
+    expectEachFolderEnteredOnce(properties.getLibraryPath());
+    EXPECT_TRUE(sink.texts.empty());
+}
+
 // The same cycle made outside this program: under Wine the Win32 calls cannot
 // make links, so an end-to-end test makes Unix links (which Wine shows as
 // folders) and runs this test with TOVIK_TEST_LINK_TREE naming the folder that
@@ -312,6 +359,22 @@ TEST(LinkCycle, APreparedTreeWithLinksBackIsWalkedOnce) {
     EXPECT_EQ(std::multiset<std::wstring>(named.begin(), named.end()),
               (std::multiset<std::wstring>{top, top + native(L"/a"), top + native(L"/a/b"), top + native(L"/a/up"),
                                            top + native(L"/a/b/back")}));
+    EXPECT_TRUE(sink.texts.empty());
+}
+
+// The chain made outside this program (see above), in TOVIK_TEST_LINK_CHAIN.
+TEST(LinkCycle, APreparedChainWithTwoLinksPerLevelIsWalkedInLinearTime) {
+    std::wstring chain;
+    if (!platform::getEnvironment(L"TOVIK_TEST_LINK_CHAIN", chain)) GTEST_SKIP() << "TOVIK_TEST_LINK_CHAIN is not set";
+    ASSERT_TRUE(fs::is_directory(fs::path(chain + native(L"/x/y/next")))) << "the links are not seen as folders";
+    test::RecordingErrorSink sink;
+    test::HangGuard guard("a scan of a prepared chain with two links per level", 30);
+    Properties jars;
+    jars.addJarsToClasspath(chain, true);
+    expectEachLevelOnce(jars.getJarsInClasspath());
+    Properties libraries;
+    libraries.addDirectoriesToLibraryPath(chain, true);
+    expectEachFolderEnteredOnce(libraries.getLibraryPath());
     EXPECT_TRUE(sink.texts.empty());
 }
 

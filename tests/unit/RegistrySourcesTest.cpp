@@ -99,6 +99,30 @@ TEST_F(FurtherSources, VendorVersionValuesAndNamesThatDoNotFit) {
     EXPECT_EQ(failure(), L"Error in Java launcher. No acceptable JVMs were found.");
 }
 
+TEST_F(FurtherSources, AKitWithoutJreFolderInTheClassicKeyIsACandidateAndItsKeyStillComesFirst) {
+    for (const std::wstring& classic : {kJdkKey, kWowJdkKey}) {
+        registry.clear();
+        const std::wstring home = makeHome(dir, L"classic" + std::to_wstring(classic.size()), HomeLayout::Runtime,
+                                           {L"server"});
+        registry.setString(classic + L"\\11.0.2", L"JavaHome", home);
+        const std::wstring newer = makeHome(dir, L"newer" + std::to_wstring(classic.size()), HomeLayout::Runtime,
+                                            {L"server"});
+        registry.setString(L"SOFTWARE\\JavaSoft\\JDK\\11.0.2", L"JavaHome", newer);
+        const std::vector<JVMCandidate> candidates = ranked();
+        ASSERT_EQ(candidates.size(), 2u) << narrow(classic) << "\n" << logText();
+        EXPECT_EQ(candidates[0].getJvmPath(), lib(home, HomeLayout::Runtime, L"server"));
+        EXPECT_EQ(candidates[1].getJvmPath(), lib(newer, HomeLayout::Runtime, L"server"));
+        // Equal versions: the earlier source wins.
+        EXPECT_EQ(choose().getJavaHomePath(), home) << narrow(classic);
+    }
+    // A kit of the older layout in the classic key keeps its jre folder.
+    registry.clear();
+    const std::wstring old = makeHome(dir, L"jdk8", HomeLayout::Java8Kit, {L"client"});
+    makeHome(dir, L"jdk8", HomeLayout::Runtime, {});
+    registry.setString(kJdkKey + L"\\1.8.0_301", L"JavaHome", old);
+    EXPECT_EQ(choose().getJvmPath(), lib(old, HomeLayout::Java8Kit, L"client"));
+}
+
 TEST_F(FurtherSources, TheOriginalKeysComeFirstAmongEqualKeys) {
     const std::wstring oracle = install(kJreKey, L"1.8.0_301", L"oracle8", HomeLayout::Runtime, {L"client"});
     const std::wstring temurin = makeHome(dir, L"temurin8", HomeLayout::Runtime, {L"client"});
@@ -168,7 +192,8 @@ TEST(RegistrySources, TheOriginalFourComeFirstAndEveryFurtherKeyHasBothViews) {
     EXPECT_EQ(std::wstring(sources[3].keyPath), kWowJreKey);
     for (std::size_t i = 0; i < kOriginalRegistrySources; ++i) {
         EXPECT_EQ(std::wstring(sources[i].homeValue), L"JavaHome");
-        EXPECT_FALSE(sources[i].kitMayLackJre);
+        // A kit recorded in the classic keys may be one without a jre folder.
+        EXPECT_EQ(sources[i].kitMayLackJre, std::wstring(sources[i].bundle) == L"sdk") << i;
     }
     const std::size_t further = sources.size() - kOriginalRegistrySources;
     ASSERT_EQ(further % 2, 0u);

@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <map>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -134,6 +139,39 @@ private:
     std::wstring m_name;
     std::wstring m_previous;
     bool m_wasSet;
+};
+
+// Ends the test program with a message when it is still alive after `seconds`:
+// a test of something that once hung must not wait for the test runner's
+// timeout when the hang comes back.
+class HangGuard {
+public:
+    HangGuard(const char* what, int seconds) : m_what(what) {
+        // Polls rather than waits on a condition: the Windows builds' run-time
+        // (win32 thread model) has no std::condition_variable.
+        m_thread = platform::Thread::start([this, seconds] {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+            while (!m_finished.load()) {
+                if (std::chrono::steady_clock::now() > deadline) {
+                    std::fprintf(stderr, "HANG: %s did not finish in %d seconds\n", m_what, seconds);
+                    std::fflush(stderr);
+                    std::_Exit(3);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+    }
+    ~HangGuard() {
+        m_finished.store(true);
+        if (m_thread) m_thread->join();
+    }
+    HangGuard(const HangGuard&) = delete;
+    HangGuard& operator=(const HangGuard&) = delete;
+
+private:
+    const char* m_what;
+    std::atomic<bool> m_finished{false};
+    std::unique_ptr<platform::Thread> m_thread;
 };
 
 }  // namespace tovik::test

@@ -4,27 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <limits>
+
 #include "platform/platform.h"
+#include "platform/posix/RegularFile.h"
 #include "platform/posix/Utf8.h"
 
 namespace tovik::platform {
-namespace {
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor() {
-        if (m_fd >= 0) close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
-}  // namespace
+using posix::FileDescriptor;
 
 bool pathExists(const std::wstring& path) {
     if (path.empty()) return false;
@@ -41,26 +30,42 @@ bool pathExists(const std::wstring& path) {
 }
 
 bool readFileBytes(const std::wstring& path, std::string& bytes) {
-    FileDescriptor fd(open(posix::toUtf8(path).c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return false;
-    struct stat info {};
-    if (fstat(fd.get(), &info) != 0 || S_ISDIR(info.st_mode)) return false;
+    return readRegularFile(path, std::numeric_limits<std::uint64_t>::max(), bytes) == FileRead::Read;
+}
+
+FileRead readRegularFile(const std::wstring& path, std::uint64_t maxBytes, std::string& bytes) {
     bytes.clear();
+    struct stat info {};
+    FileDescriptor fd(posix::openRegularFile(posix::toUtf8(path), info));
+    if (fd.get() < 0) return FileRead::NotOpened;
+    if (static_cast<std::uint64_t>(info.st_size) > maxBytes) return FileRead::TooLarge;
+    std::string read;
+    read.reserve(static_cast<std::size_t>(info.st_size));
     char buffer[65536];
     for (;;) {
-        const ssize_t count = read(fd.get(), buffer, sizeof buffer);
+        const ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
         if (count < 0) {
             if (errno == EINTR) continue;
-            return false;
+            return FileRead::NotOpened;
         }
-        if (count == 0) return true;
-        bytes.append(buffer, static_cast<std::size_t>(count));
+        if (count == 0) break;
+        read.append(buffer, static_cast<std::size_t>(count));
+        // A file that grows while it is read stops at the limit all the same.
+        if (read.size() > maxBytes) return FileRead::TooLarge;
     }
+    bytes.swap(read);
+    return FileRead::Read;
 }
 
 bool appendToFile(const std::wstring& path, const std::string& bytes) {
-    FileDescriptor fd(open(posix::toUtf8(path).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
+    const std::string name = posix::toUtf8(path);
+    // Something there that is no regular file (a pipe, a device) is not opened
+    // at all; what was opened is looked at again.
+    struct stat info {};
+    if (stat(name.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return false;
+    FileDescriptor fd(open(name.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
     if (fd.get() < 0) return false;
+    if (fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
     std::size_t written = 0;
     while (written < bytes.size()) {
         const ssize_t count = write(fd.get(), bytes.data() + written, bytes.size() - written);
@@ -110,13 +115,10 @@ std::string directoryIdentity(const std::wstring& path) {
     return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
 }
 
-}  // namespace tovik::platform
-
-namespace tovik::platform {
-
-bool isAbsolutePath(const std::wstring& path) { return !path.empty() && path[0] == L'/'; }
+bool isRelativePath(const std::wstring& path) { return !path.empty() && path[0] != L'/'; }
 
 }  // namespace tovik::platform
+
 
 namespace tovik::platform {
 

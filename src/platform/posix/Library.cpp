@@ -1,14 +1,23 @@
 #include <dlfcn.h>
 
-#include <fstream>
+#include <cerrno>
 
 #include "platform/platform.h"
+#include "platform/posix/RegularFile.h"
 #include "platform/posix/Utf8.h"
 
 namespace tovik::platform {
 
 std::unique_ptr<Library> Library::load(const std::wstring& path, std::wstring& error) {
-    void* handle = dlopen(posix::toUtf8(path).c_str(), RTLD_NOW | RTLD_GLOBAL);
+    const std::string name = posix::toUtf8(path);
+    // The loader would wait on a pipe for ever: only a regular file is handed
+    // to it (a name that is not there is left to it to report).
+    struct stat info {};
+    if (stat(name.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        error = L"not a regular file";
+        return nullptr;
+    }
+    void* handle = dlopen(name.c_str(), RTLD_NOW | RTLD_GLOBAL);
     if (!handle) {
         const char* reason = dlerror();
         error = reason ? posix::fromUtf8(reason) : L"unknown error";
@@ -31,9 +40,14 @@ void Library::release() { m_handle = nullptr; }
 void addLibrarySearchDirectory(const std::wstring&) {}
 
 std::wstring libraryMachine(const std::wstring& path) {
-    std::ifstream file(posix::toUtf8(path), std::ios::binary);
+    struct stat info {};
+    posix::FileDescriptor file(posix::openRegularFile(posix::toUtf8(path), info));
+    if (file.get() < 0) return std::wstring();
     unsigned char header[20] = {};
-    if (!file.read(reinterpret_cast<char*>(header), sizeof header)) return std::wstring();
+    ssize_t count;
+    do count = pread(file.get(), header, sizeof header, 0);
+    while (count < 0 && errno == EINTR);
+    if (count != static_cast<ssize_t>(sizeof header)) return std::wstring();
     if (header[0] != 0x7F || header[1] != 'E' || header[2] != 'L' || header[3] != 'F') return std::wstring();
     const unsigned machine = header[5] == 1 ? header[18] | (header[19] << 8) : (header[18] << 8) | header[19];
     switch (machine) {

@@ -1,12 +1,25 @@
 #include "platform/posix/Utf8.h"
 
 namespace tovik::platform::posix {
+namespace {
+
+// Where an undecodable byte b (0x80 to 0xFF) is kept: the lone low surrogate
+// U+DC00 + b, as Python's "surrogateescape" and Java's file names keep it.
+constexpr char32_t kEscapeBase = 0xDC00;
+
+bool isEscapedByte(char32_t c) { return c >= kEscapeBase + 0x80 && c <= kEscapeBase + 0xFF; }
+
+}  // namespace
 
 std::string toUtf8(const std::wstring& text) {
     std::string out;
     out.reserve(text.size());
     for (wchar_t wc : text) {
         auto c = static_cast<char32_t>(wc);
+        if (isEscapedByte(c)) {
+            out += static_cast<char>(c - kEscapeBase);
+            continue;
+        }
         if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
         if (c < 0x80) {
             out += static_cast<char>(c);
@@ -33,22 +46,27 @@ std::wstring fromUtf8(const std::string& bytes) {
     std::size_t i = 0;
     while (i < bytes.size()) {
         const auto b = static_cast<unsigned char>(bytes[i]);
-        int length = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-        if (length == 0 || i + length > bytes.size()) {
-            out += static_cast<wchar_t>(0xFFFD);
-            ++i;
-            continue;
+        const int length = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+        char32_t c = 0;
+        bool valid = length != 0 && i + length <= bytes.size();
+        if (valid) {
+            c = length == 1 ? b : b & (0x7F >> length);
+            for (int k = 1; k < length; ++k) {
+                const auto next = static_cast<unsigned char>(bytes[i + k]);
+                if ((next & 0xC0) != 0x80) {
+                    valid = false;
+                    break;
+                }
+                c = (c << 6) | (next & 0x3F);
+            }
+            // Overlong forms, encoded surrogates and values beyond Unicode are
+            // no UTF-8: decoded, they would not give the same bytes back.
+            static const char32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
+            valid = valid && c >= kMinimum[length] && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
         }
-        char32_t c = length == 1 ? b : b & (0x7F >> length);
-        bool valid = true;
-        for (int k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(bytes[i + k]);
-            if ((next & 0xC0) != 0x80) { valid = false; break; }
-            c = (c << 6) | (next & 0x3F);
-        }
-        static const char32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (!valid || c < kMinimum[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-            out += static_cast<wchar_t>(0xFFFD);
+        if (!valid) {
+            // One byte at a time: the bytes after it may begin a character.
+            out += static_cast<wchar_t>(kEscapeBase + b);
             ++i;
             continue;
         }

@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "platform/platform.h"
@@ -37,29 +39,44 @@ bool pathExists(const std::wstring& path) {
 }
 
 bool readFileBytes(const std::wstring& path, std::string& bytes) {
-    if (hasNul(path)) return false;
+    return readRegularFile(path, std::numeric_limits<std::uint64_t>::max(), bytes) == FileRead::Read;
+}
+
+FileRead readRegularFile(const std::wstring& path, std::uint64_t maxBytes, std::string& bytes) {
+    bytes.clear();
+    if (hasNul(path)) return FileRead::NotOpened;
     // Without FILE_FLAG_BACKUP_SEMANTICS a folder cannot be opened, so a folder
-    // named like the file is "could not open".
+    // named like the file is "could not open". Opening a pipe or a device does
+    // not wait; what was opened is read only when it is a file on a disk.
     win32::FileHandle file = win32::ownFile(CreateFileW(extendedLength(path).c_str(), GENERIC_READ,
                                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return false;
-    bytes.clear();
+    if (!file || GetFileType(file.get()) != FILE_TYPE_DISK) return FileRead::NotOpened;
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(file.get(), &size)) return FileRead::NotOpened;
+    if (static_cast<std::uint64_t>(size.QuadPart) > maxBytes) return FileRead::TooLarge;
+    std::string read;
+    read.reserve(static_cast<std::size_t>(size.QuadPart));
     char buffer[65536];
     for (;;) {
         DWORD count = 0;
-        if (!ReadFile(file.get(), buffer, sizeof buffer, &count, nullptr)) return false;
-        if (count == 0) return true;
-        bytes.append(buffer, count);
+        if (!ReadFile(file.get(), buffer, sizeof buffer, &count, nullptr)) return FileRead::NotOpened;
+        if (count == 0) break;
+        read.append(buffer, count);
+        // A file that grows while it is read stops at the limit all the same.
+        if (read.size() > maxBytes) return FileRead::TooLarge;
     }
+    bytes.swap(read);
+    return FileRead::Read;
 }
 
 bool appendToFile(const std::wstring& path, const std::string& bytes) {
     if (hasNul(path)) return false;
-    win32::FileHandle file = win32::ownFile(CreateFileW(path.c_str(), FILE_APPEND_DATA,
+    win32::FileHandle file = win32::ownFile(CreateFileW(extendedLength(path).c_str(), FILE_APPEND_DATA,
                                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                                                         FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return false;
+    // A pipe or a device (CON, NUL, COM1) is no log file: nothing is written to it.
+    if (!file || GetFileType(file.get()) != FILE_TYPE_DISK) return false;
     DWORD written = 0;
     return WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
            written == bytes.size();
@@ -99,7 +116,7 @@ bool DirectorySearch::next(DirectoryEntry& entry) {
 
 std::string directoryIdentity(const std::wstring& path) {
     if (hasNul(path)) return std::string();
-    win32::FileHandle dir = win32::ownFile(CreateFileW(path.c_str(), 0,
+    win32::FileHandle dir = win32::ownFile(CreateFileW(extendedLength(path).c_str(), 0,
                                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!dir) return std::string();
@@ -109,17 +126,16 @@ std::string directoryIdentity(const std::wstring& path) {
            std::to_string(info.nFileIndexLow);
 }
 
-}  // namespace tovik::platform
-
-namespace tovik::platform {
-
-bool isAbsolutePath(const std::wstring& path) {
-    auto separator = [](wchar_t c) { return c == L'\\' || c == L'/'; };
-    if (!path.empty() && separator(path[0])) return true;
-    return path.size() >= 3 && path[1] == L':' && separator(path[2]);
+bool isRelativePath(const std::wstring& path) {
+    if (path.empty() || path[0] == L'\\' || path[0] == L'/') return false;
+    // "C:\x" is absolute; "C:x" is relative to drive C's own current folder,
+    // which no home can stand for.
+    const bool letter = (path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z');
+    return !(letter && path.size() >= 2 && path[1] == L':');
 }
 
 }  // namespace tovik::platform
+
 
 namespace tovik::platform {
 

@@ -9,13 +9,35 @@
 namespace tovik::platform {
 namespace {
 
-std::wstring systemMessage(DWORD code) {
+// The system's text for an error of loading `path`. Some texts name the file
+// by an insert ("%1 is not a valid Win32 application.", "Bad EXE format for
+// %1."): the first insert is filled in with the path, any other one dropped,
+// so that no placeholder reaches the user.
+std::wstring systemMessage(DWORD code, const std::wstring& path) {
     wchar_t* text = nullptr;
     const DWORD length = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
         reinterpret_cast<LPWSTR>(&text), 0, nullptr);
-    std::wstring message = length && text ? std::wstring(text, length) : std::wstring();
+    const std::wstring raw = length && text ? std::wstring(text, length) : std::wstring();
     if (text) LocalFree(text);
+    std::wstring message;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] != L'%' || i + 1 >= raw.size() || raw[i + 1] < L'1' || raw[i + 1] > L'9') {
+            message += raw[i];
+            continue;
+        }
+        // An insert: "%" and a number of one or two digits, and perhaps a
+        // format between exclamation marks ("%1!s!").
+        std::size_t end = i + 2;
+        if (end < raw.size() && raw[end] >= L'0' && raw[end] <= L'9') ++end;
+        const bool first = end == i + 2 && raw[i + 1] == L'1';
+        if (end < raw.size() && raw[end] == L'!') {
+            const std::size_t close = raw.find(L'!', end + 1);
+            if (close != std::wstring::npos) end = close + 1;
+        }
+        if (first) message += path;
+        i = end - 1;
+    }
     while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' '))
         message.pop_back();
     return message;
@@ -28,7 +50,7 @@ std::unique_ptr<Library> Library::load(const std::wstring& path, std::wstring& e
     if (!module) {
         const DWORD code = GetLastError();
         error = L"error " + decimalText(code);
-        const std::wstring text = systemMessage(code);
+        const std::wstring text = systemMessage(code, path);
         if (!text.empty()) error += L": " + text;
         return nullptr;
     }
@@ -63,7 +85,7 @@ std::wstring libraryMachine(const std::wstring& path) {
     if (path.find(L'\0') != std::wstring::npos) return std::wstring();
     win32::FileHandle file = win32::ownFile(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return std::wstring();
+    if (!file || GetFileType(file.get()) != FILE_TYPE_DISK) return std::wstring();
     auto readAt = [&](LONG offset, void* into, DWORD size) {
         if (SetFilePointer(file.get(), offset, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) return false;
         DWORD count = 0;

@@ -1,0 +1,38 @@
+// The system's reason when a library does not load reaches the user whole:
+// where the system's text has a placeholder for the file, the file is named.
+#include <string>
+
+#include "TestSupport.h"
+
+namespace tovik {
+namespace {
+
+bool hasPlaceholder(const std::wstring& text) {
+    for (std::size_t i = 0; i + 1 < text.size(); ++i)
+        if (text[i] == L'%' && text[i + 1] >= L'0' && text[i + 1] <= L'9') return true;
+    return false;
+}
+
+TEST(LibraryLoad, TheReasonNamesTheFileAndHasNoPlaceholder) {
+    test::TempDir dir;
+    const struct {
+        const wchar_t* name;
+        std::string bytes;
+    } cases[] = {
+        {L"empty.dll", ""},
+        {L"text.dll", "not a library at all\n"},
+        {L"header-only.dll", std::string("MZ") + std::string(200, '\0')},
+    };
+    for (const auto& c : cases) {
+        dir.write(c.name, c.bytes);
+        const std::wstring path = dir.file(c.name);
+        std::wstring reason;
+        EXPECT_EQ(platform::Library::load(path, reason), nullptr) << c.name;
+        const std::string shown(reason.begin(), reason.end());
+        EXPECT_FALSE(hasPlaceholder(reason)) << shown;
+        EXPECT_NE(reason.find(path), std::wstring::npos) << shown;
+    }
+}
+
+}  // namespace
+}  // namespace tovik

@@ -38,7 +38,8 @@ int run(const std::vector<std::wstring>& argv) {
     });
 }
 
-void createProperties(LaunchSession& session, const std::vector<std::wstring>& argv) {
+void createProperties(LaunchSession& session, const std::vector<std::wstring>& argv,
+                      const Properties::JvmChooser& chooser) {
     guarded(nullptr, Messages::Shown, [&] {
         Properties& properties = session.properties();
         properties.setFullPathAndNameOfExe(platform::executablePath());
@@ -47,7 +48,8 @@ void createProperties(LaunchSession& session, const std::vector<std::wstring>& a
         const std::size_t tokens = argv.empty() ? 0 : argv.size() - 1;
         properties.setCommandLineArgumentCount(static_cast<std::int32_t>(tokens));
         for (std::size_t i = 1; i < argv.size(); ++i) properties.setCommandLineArgument(argv[i], i - 1);
-        properties.load([&session](Properties& record) { return session.chooseJvm(record); });
+        if (chooser) properties.load(chooser);
+        else properties.load([&session](Properties& record) { return session.chooseJvm(record); });
     });
 }
 

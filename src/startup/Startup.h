@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "config/Properties.h"
+
 namespace tovik {
 
 class LaunchSession;
@@ -15,9 +17,17 @@ std::vector<std::wstring> buildArgumentVector(const std::wstring& commandTail);
 // Runs one launch; returns the exit code after a normal end (0). Failures end
 // the process.
 int run(const std::vector<std::wstring>& argv);
+// The console programs' run: as `run`, with every failure one line on
+// standard error; with a service name configured, the install and uninstall
+// options, and the service itself when the service control manager starts
+// the program. Puts the console's error sink in place.
+int runConsole(const std::vector<std::wstring>& argv);
+// The same with the error sink that is in place.
+int runConsoleProgram(const std::vector<std::wstring>& argv);
 // Fills the session's record from the start-up facts and the ".lap" file, and
-// chooses the JVM.
-void createProperties(LaunchSession& session, const std::vector<std::wstring>& argv);
+// chooses the JVM (with `chooser` when one is given, else the session's).
+void createProperties(LaunchSession& session, const std::vector<std::wstring>& argv,
+                      const Properties::JvmChooser& chooser = nullptr);
 // Launches the session's record on its chosen JVM; the exit code after a
 // normal end.
 int launchWithProperties(LaunchSession& session);

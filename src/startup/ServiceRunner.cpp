@@ -84,6 +84,7 @@ void ServiceRunner::serviceMain(const std::vector<std::wstring>& arguments) {
         }
         {
             platform::MutexLock hold(m_lock);
+            m_registered = true;
             m_checkpoint = 1;
             reportLocked(ServiceState::StartPending);
         }
@@ -253,6 +254,7 @@ void ServiceRunner::writeErrorLog(const std::wstring& text) {
 }
 
 void ServiceRunner::reportLocked(ServiceState state, std::uint32_t win32ExitCode, std::uint32_t serviceExitCode) {
+    if (!m_registered) return;  // no handler, no status
     platform::ServiceStatus status;
     status.state = state;
     status.checkpoint = m_checkpoint;

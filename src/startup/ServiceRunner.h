@@ -63,6 +63,7 @@ private:
     platform::ServiceHost& m_host;
 
     platform::Mutex m_lock;  // what follows up to m_stopper, and the reports
+    bool m_registered = false;
     platform::ServiceState m_state = platform::ServiceState::StartPending;
     std::uint32_t m_checkpoint = 0;
     unsigned m_ticksSinceStop = 0;

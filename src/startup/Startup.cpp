@@ -10,15 +10,18 @@
 namespace tovik {
 namespace {
 
+std::wstring s_callerDirectory;
+
 // The current directory as it was when the process started: read once, the
 // first time it is asked for.
 const std::wstring& callerDirectory() {
-    static std::wstring directory;
-    if (directory.empty()) directory = platform::currentDirectory();
-    return directory;
+    if (s_callerDirectory.empty()) s_callerDirectory = platform::currentDirectory();
+    return s_callerDirectory;
 }
 
 }  // namespace
+
+void forgetCallerDirectory() { s_callerDirectory.clear(); }
 
 std::vector<std::wstring> buildArgumentVector(const std::wstring& commandTail) {
     std::vector<std::wstring> argv;

@@ -28,6 +28,9 @@ int runConsoleProgram(const std::vector<std::wstring>& argv);
 // chooses the JVM (with `chooser` when one is given, else the session's).
 void createProperties(LaunchSession& session, const std::vector<std::wstring>& argv,
                       const Properties::JvmChooser& chooser = nullptr);
+// The caller's directory is read at the first start-up of the process; for
+// tests that start several times, the next start-up reads it again.
+void forgetCallerDirectory();
 // Launches the session's record on its chosen JVM; the exit code after a
 // normal end.
 int launchWithProperties(LaunchSession& session);

@@ -18,8 +18,13 @@ class SmokeLaunchWin32Test(LauncherTestCase):
         self.assertEqual(result.code, 0, result)
         self.assertEqual(named(app, "loaded"), [["loaded", "msvcr71.dll"]])
         self.assertEqual(named(app, "splash-set-file-jar-name"), [["splash-set-file-jar-name", "logo.png", "(null)"]])
-        self.assertEqual(named(app, "create"), [["create", "0x00010002", "1", "0"]])
-        self.assertEqual(named(app, "option"), [["option", "-Dprobe=1", "-"]])
+        self.assertEqual(named(app, "create"), [["create", "0x00010002", "3", "0"]])
+        # The file's option, then what `java` tells the JVM about the program.
+        options = named(app, "option")
+        self.assertEqual(options[0], ["option", "-Dprobe=1", "-"])
+        self.assertTrue(options[1][1].startswith("-Dsun.java.command=com.example.Main caf"), options)
+        self.assertEqual(options[2], ["option", "-Dsun.java.launcher=SUN_STANDARD", "-"])
+        self.assertEqual(len(options), 3)
         self.assertEqual(named(app, "call"), [["call", "com/example/Main", "main", "([Ljava/lang/String;)V", "main", "3",
                                                "caf\u00e9", "\U0001F600", "from lap"]])
         self.assertEqual(named(app, "destroy"), [["destroy", "main"]])

@@ -466,6 +466,11 @@ public:
     virtual unsigned long stop(const std::wstring& name);
     // Deletes the service; a running one goes once it has stopped.
     virtual unsigned long remove(const std::wstring& name);
+    // Makes `messageFile` (a program with the launcher's message table) the
+    // message file of the application event log's source `name`, and removes
+    // the source again.
+    virtual unsigned long registerEventSource(const std::wstring& name, const std::wstring& messageFile);
+    virtual unsigned long unregisterEventSource(const std::wstring& name);
     // Waits between two queries.
     virtual void pause(unsigned milliseconds);
 };

@@ -175,6 +175,12 @@ ServiceReport installService(const Properties& properties, const std::vector<std
         manager.remove(settings.name);
         throw LauncherError(refusal(L"Cannot configure the service", settings.name, error));
     }
+    // The program's message table gives the service's events their text.
+    if (const unsigned long error =
+            manager.registerEventSource(settings.name, properties.getFullPathAndNameOfExe()))
+        report.warnings.push_back(L"Warning: the events of the service " + settings.name +
+                                  L" show in the event log without this program's message table: " +
+                                  meaningOf(error) + L". System error " + platform::decimalText(error));
     report.done = L"Installed the service " + settings.name + L" (start: " + startName(start) + L", account: " +
                   (settings.account.empty() ? L"LocalSystem" : settings.account) + L")";
     return report;
@@ -209,6 +215,8 @@ ServiceReport uninstallService(const Properties& properties) {
     }
     if (const unsigned long error = manager.remove(settings.name))
         throw LauncherError(refusal(L"Cannot uninstall the service", settings.name, error));
+    // Its event source goes with it (one registered by hand goes as well).
+    manager.unregisterEventSource(settings.name);
     if (!running) report.done = L"Removed the service " + settings.name;
     else if (stopped) report.done = L"Stopped and removed the service " + settings.name;
     else

@@ -1,6 +1,6 @@
 """The Windows programs as the Windows loader and Explorer read them: machine,
-subsystem, imported DLLs, the application icon, the manifest and the version
-resource.
+subsystem, imported DLLs, the application icon, the manifest, the version
+resource and the event log's message table.
 
 The build under test is read (TOVIK_PROGRAM when TOVIK_PLATFORM is win64 or
 win32); from any build, the programs of the other Windows builds in the same
@@ -15,7 +15,7 @@ import unittest
 import xml.etree.ElementTree as ElementTree
 
 from harness import CONSOLE_PROGRAM, PLATFORM, PROGRAM, SOURCE_DIR
-from pe import RT_GROUP_ICON, RT_MANIFEST, PeFile, icon_group, version_info
+from pe import RT_GROUP_ICON, RT_MANIFEST, PeFile, icon_group, message_table, version_info
 
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "advapi32.dll", "shell32.dll", "msvcrt.dll"}
 SUPPORTED_OS = {
@@ -138,6 +138,13 @@ class WindowsProgramTest(unittest.TestCase):
                 self.assertEqual(strings.get("ProductName"), "Tovik")
                 self.assertEqual(strings.get("ProductVersion"), "%d.%d.%d" % (major, minor, patch))
                 self.assertEqual(strings.get("OriginalFilename"), name)
+
+
+    def test_message_1_of_the_event_log_is_the_events_own_text(self):
+        for name, _, pe in self.each():
+            with self.subTest(name):
+                # "%0" ends the text without a line break of its own.
+                self.assertEqual(message_table(pe), {1: "%1%0\n"})
 
 
 class IconSourceTest(unittest.TestCase):

@@ -17,6 +17,7 @@ from harness import (CONSOLE_PROGRAM, App, parse_sc_query, program_path, skip_un
                      wine_server_stop, wine_services_session)
 
 SERVICE_KEY = "HKLM\\System\\CurrentControlSet\\Services\\"
+EVENT_SOURCE_KEY = SERVICE_KEY + "EventLog\\Application\\"
 DEFAULT = "Error in Java launcher."
 
 
@@ -63,9 +64,9 @@ class ServiceTest(unittest.TestCase):
                 return status
             time.sleep(0.2)
 
-    def registry(self, name):
+    def registry(self, name, key=SERVICE_KEY):
         """The values of the service's registry key, {name: (type, data)}; {} when there is none."""
-        code, out = wine_command("reg", "query", SERVICE_KEY + name)
+        code, out = wine_command("reg", "query", key + name)
         if code != 0:
             return {}
         values = {}
@@ -95,6 +96,10 @@ class ServiceTest(unittest.TestCase):
         self.assertEqual(values["ObjectName"], ("REG_SZ", "LocalSystem"))
         self.assertEqual(values["PreshutdownTimeout"], ("REG_DWORD", hex(40000)))
         self.assertEqual(self.query("TovikSvcInstall")["state"], "STOPPED")
+        # The program is the message file of the service's event source.
+        self.assertEqual(self.registry("TovikSvcInstall", EVENT_SOURCE_KEY),
+                         {"EventMessageFile": ("REG_EXPAND_SZ", program_path(app.exe)),
+                          "TypesSupported": ("REG_DWORD", "0x7")})
 
         # Installed twice: refused with the system's code.
         again = app.run(["--install"])
@@ -105,6 +110,7 @@ class ServiceTest(unittest.TestCase):
         removed = app.run(["--uninstall"])
         self.assertEqual((removed.code, removed.stdout.strip()), (0, "Removed the service TovikSvcInstall"), removed)
         self.assertEqual(self.registry("TovikSvcInstall"), {})
+        self.assertEqual(self.registry("TovikSvcInstall", EVENT_SOURCE_KEY), {})
         missing = app.run(["--uninstall"])
         self.assertEqual(missing.code, 1, missing)
         self.assertEqual(missing.error_lines, [DEFAULT + " Cannot uninstall the service TovikSvcInstall: no service "

@@ -44,6 +44,14 @@ public:
         calls.push_back(L"remove " + name);
         return failure(L"remove");
     }
+    unsigned long registerEventSource(const std::wstring& name, const std::wstring& messageFile) override {
+        calls.push_back(L"register events " + name + L" " + messageFile);
+        return failure(L"register events");
+    }
+    unsigned long unregisterEventSource(const std::wstring& name) override {
+        calls.push_back(L"unregister events " + name);
+        return failure(L"unregister events");
+    }
     void pause(unsigned milliseconds) override {
         ++pauses;
         pausedMs += milliseconds;

@@ -196,6 +196,7 @@ TEST(InstallService, RegistersTheDefinitionAndTheSettingsEachConfigurationAsks) 
             }
         }
         EXPECT_EQ(manager.calls.front(), L"create ReportSvc");
+        EXPECT_EQ(manager.calls.back(), L"register events ReportSvc " + kExe);
         EXPECT_EQ(std::count(manager.calls.begin(), manager.calls.end(), L"remove ReportSvc"), 0);
     }
 }
@@ -204,6 +205,7 @@ TEST(InstallService, LevelsTheSystemDoesNotSupportAreWarnedAboutAndTheInstallGoe
     test::FakeServiceManager manager;
     manager.failures[L"configure " + std::to_wstring(static_cast<int>(Kind::FailureActionsOnErrorExit))] = 124;
     manager.failures[L"configure " + std::to_wstring(static_cast<int>(Kind::DelayedAutomaticStart))] = 124;
+    manager.failures[L"register events"] = 5;
     const ServiceReport report = installService(record({{L"start", L"delayed"}}), {});
     EXPECT_EQ(report.done, L"Installed the service ReportSvc (start: delayed automatic, account: LocalSystem)");
     EXPECT_EQ(report.warnings,
@@ -211,7 +213,10 @@ TEST(InstallService, LevelsTheSystemDoesNotSupportAreWarnedAboutAndTheInstallGoe
                        L"unexpectedly, not when it stops with an error code: this system does not support the "
                        L"setting. System error 124",
                        L"Warning: the service ReportSvc starts automatically without delay: this system does not "
-                       L"support the setting. System error 124"}));
+                       L"support the setting. System error 124",
+                       L"Warning: the events of the service ReportSvc show in the event log without this program's "
+                       L"message table: access is denied; run the command from an elevated command prompt (Run as "
+                       L"administrator). System error 5"}));
     EXPECT_EQ(manager.created.size(), 1u);
     EXPECT_EQ(std::count(manager.calls.begin(), manager.calls.end(), L"remove ReportSvc"), 0);
 }
@@ -267,16 +272,19 @@ TEST(UninstallService, AStoppedServiceIsRemovedARunningOneStoppedAndWaitedForFir
         unsigned pauses;
         std::wstring done;
     } cases[] = {
-        {"stopped", {S::Stopped}, 0, {L"query S", L"remove S"}, 0, L"Removed the service S"},
+        {"stopped", {S::Stopped}, 0, {L"query S", L"remove S", L"unregister events S"}, 0, L"Removed the service S"},
         {"running", {S::Running, S::StopPending, S::StopPending, S::Stopped}, 0,
-         {L"query S", L"stop S", L"query S", L"query S", L"query S", L"remove S"}, 3,
+         {L"query S", L"stop S", L"query S", L"query S", L"query S", L"remove S", L"unregister events S"}, 3,
          L"Stopped and removed the service S"},
         // Stopping already, or still starting: waited for all the same.
-        {"stopping", {S::StopPending, S::Stopped}, 1061, {L"query S", L"stop S", L"query S", L"remove S"}, 1,
+        {"stopping", {S::StopPending, S::Stopped}, 1061,
+         {L"query S", L"stop S", L"query S", L"remove S", L"unregister events S"}, 1,
          L"Stopped and removed the service S"},
-        {"starting", {S::StartPending, S::Stopped}, 1052, {L"query S", L"stop S", L"query S", L"remove S"}, 1,
+        {"starting", {S::StartPending, S::Stopped}, 1052,
+         {L"query S", L"stop S", L"query S", L"remove S", L"unregister events S"}, 1,
          L"Stopped and removed the service S"},
-        {"ended meanwhile", {S::Running, S::Stopped}, 1062, {L"query S", L"stop S", L"query S", L"remove S"}, 1,
+        {"ended meanwhile", {S::Running, S::Stopped}, 1062,
+         {L"query S", L"stop S", L"query S", L"remove S", L"unregister events S"}, 1,
          L"Stopped and removed the service S"},
     };
     for (const Case& c : cases) {
@@ -297,7 +305,8 @@ TEST(UninstallService, AServiceThatDoesNotStopIsWaitedForAsLongAsItsStopTimeoutA
     EXPECT_EQ(report.done, L"Removed the service ReportSvc, which had not stopped in time and goes once it has "
                            L"stopped. Seconds waited: 20");
     EXPECT_EQ(manager.pausedMs, 20000u);
-    EXPECT_EQ(manager.calls.back(), L"remove ReportSvc");
+    EXPECT_EQ(manager.calls.back(), L"unregister events ReportSvc");
+    EXPECT_EQ(manager.calls.end()[-2], L"remove ReportSvc");
 }
 
 TEST(UninstallService, EveryRefusalIsOneMessageWithTheSystemsCode) {

@@ -332,7 +332,7 @@ TEST(ConsoleProgram, TheOptionsInstallAndRemoveTheServiceWithoutChoosingAJvm) {
     ASSERT_EQ(manager.created.size(), 1u);
     EXPECT_EQ(manager.created[0].commandLine, L"\"" + program + L"\" --tovik-service \"a b\" -u");
     EXPECT_EQ(runConsoleProgram({program, L"-u"}), 0);
-    EXPECT_EQ(manager.calls.back(), L"remove Svc");
+    EXPECT_EQ(manager.calls.end()[-2], L"remove Svc");
     // The default options are now ordinary arguments, and so is an option
     // that does not come first: the launch runs, and finds no JVM.
     const std::size_t calls = manager.calls.size();

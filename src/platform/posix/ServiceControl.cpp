@@ -101,6 +101,8 @@ unsigned long ServiceManager::configure(const std::wstring&, const ServiceOption
 unsigned long ServiceManager::query(const std::wstring&, ServiceStatus&) { return kErrorNotSupported; }
 unsigned long ServiceManager::stop(const std::wstring&) { return kErrorNotSupported; }
 unsigned long ServiceManager::remove(const std::wstring&) { return kErrorNotSupported; }
+unsigned long ServiceManager::registerEventSource(const std::wstring&, const std::wstring&) { return kErrorNotSupported; }
+unsigned long ServiceManager::unregisterEventSource(const std::wstring&) { return kErrorNotSupported; }
 void ServiceManager::pause(unsigned milliseconds) { usleep(milliseconds * 1000u); }
 
 bool ServiceHost::startedByManager() { return false; }

@@ -126,6 +126,32 @@ unsigned long ServiceManager::remove(const std::wstring& name) {
     return DeleteService(service.get()) ? 0 : GetLastError();
 }
 
+namespace {
+
+const std::wstring kEventSources = L"SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\";
+
+}  // namespace
+
+unsigned long ServiceManager::registerEventSource(const std::wstring& name, const std::wstring& messageFile) {
+    HKEY created = nullptr;
+    LONG error = RegCreateKeyExW(HKEY_LOCAL_MACHINE, (kEventSources + name).c_str(), 0, nullptr, 0, KEY_SET_VALUE,
+                                 nullptr, &created, nullptr);
+    if (error != ERROR_SUCCESS) return static_cast<unsigned long>(error);
+    win32::RegistryKey key(created);
+    const DWORD bytes = static_cast<DWORD>((messageFile.size() + 1) * sizeof(wchar_t));
+    error = RegSetValueExW(key.get(), L"EventMessageFile", 0, REG_EXPAND_SZ,
+                           reinterpret_cast<const BYTE*>(messageFile.c_str()), bytes);
+    if (error != ERROR_SUCCESS) return static_cast<unsigned long>(error);
+    const DWORD types = EVENTLOG_ERROR_TYPE | EVENTLOG_WARNING_TYPE | EVENTLOG_INFORMATION_TYPE;
+    error = RegSetValueExW(key.get(), L"TypesSupported", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&types),
+                           sizeof types);
+    return static_cast<unsigned long>(error);
+}
+
+unsigned long ServiceManager::unregisterEventSource(const std::wstring& name) {
+    return static_cast<unsigned long>(RegDeleteKeyW(HKEY_LOCAL_MACHINE, (kEventSources + name).c_str()));
+}
+
 void ServiceManager::pause(unsigned milliseconds) { Sleep(milliseconds); }
 
 // ---- the service process ----------------------------------------------------
@@ -276,6 +302,7 @@ void ServiceHost::logErrorEvent(const std::wstring& source, const std::wstring& 
     win32::EventSource events(RegisterEventSourceW(nullptr, source.c_str()));
     if (!events) return;
     const wchar_t* strings[] = {text.c_str()};
+    // Event 1 of the programs' message table shows the text as it is.
     ReportEventW(events.get(), EVENTLOG_ERROR_TYPE, 0, 1, nullptr, 1, 0, strings, nullptr);
 }
 

@@ -55,6 +55,13 @@ public:
     void setServiceDescription(const std::wstring& value) { m_serviceDescription = value; }
     void setServiceOptionInstall(const std::wstring& value) { m_serviceOptionInstall = value; }
     void setServiceOptionUninstall(const std::wstring& value) { m_serviceOptionUninstall = value; }
+    // How the console programs install and run the service; read by the
+    // service code itself (startup/ServiceSettings).
+    void setServiceStart(const std::wstring& value) { m_serviceStart = value; }
+    void setServiceAccount(const std::wstring& value) { m_serviceAccount = value; }
+    void setServiceStopTimeout(const std::wstring& value) { m_serviceStopTimeout = value; }
+    void setServiceRestart(const std::wstring& value) { m_serviceRestart = value; }
+    void setServiceLogDir(const std::wstring& value) { m_serviceLogDir = value; }
     void setErrorDefaultText(const std::wstring& value);
     void setErrorShowDetail(bool flag);
     void setMemoryCheckLimits(const std::wstring& value);
@@ -111,6 +118,11 @@ public:
     const std::wstring& getServiceDescription() const { return m_serviceDescription; }
     const std::wstring& getServiceOptionInstall() const { return m_serviceOptionInstall; }
     const std::wstring& getServiceOptionUninstall() const { return m_serviceOptionUninstall; }
+    const std::wstring& getServiceStart() const { return m_serviceStart; }
+    const std::wstring& getServiceAccount() const { return m_serviceAccount; }
+    const std::wstring& getServiceStopTimeout() const { return m_serviceStopTimeout; }
+    const std::wstring& getServiceRestart() const { return m_serviceRestart; }
+    const std::wstring& getServiceLogDir() const { return m_serviceLogDir; }
     const std::wstring& getErrorDefaultText() const { return m_errorDefaultText; }
     bool getErrorShowDetail() const { return m_errorShowDetail; }
     const std::wstring& getTrapConsoleCtrl() const { return m_trapConsoleCtrl; }
@@ -163,6 +175,11 @@ private:
     std::wstring m_serviceDescription;
     std::wstring m_serviceOptionInstall;
     std::wstring m_serviceOptionUninstall;
+    std::wstring m_serviceStart;
+    std::wstring m_serviceAccount;
+    std::wstring m_serviceStopTimeout;
+    std::wstring m_serviceRestart;
+    std::wstring m_serviceLogDir;
     std::int32_t m_commandLineArgumentCount = 0;
     bool m_memoryCheckLimits = false;
     std::int32_t m_memoryMax = 0;

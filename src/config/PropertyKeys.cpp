@@ -50,6 +50,11 @@ const PropertyKey kKeys[] = {
     {L"tovik.error.default.text"sv, [](P& p, E&, V v) { p.setErrorDefaultText(v); }},
     {L"tovik.error.show.detail"sv, [](P& p, E&, V v) { p.setErrorShowDetail(toBool(v)); }},
     {L"tovik.main.jar"sv, [](P& p, E&, V v) { p.setMainJar(v); }},
+    {L"tovik.service.start"sv, [](P& p, E&, V v) { p.setServiceStart(v); }},
+    {L"tovik.service.account"sv, [](P& p, E&, V v) { p.setServiceAccount(v); }},
+    {L"tovik.service.stop.timeout"sv, [](P& p, E&, V v) { p.setServiceStopTimeout(v); }},
+    {L"tovik.service.restart"sv, [](P& p, E&, V v) { p.setServiceRestart(v); }},
+    {L"tovik.service.log.dir"sv, [](P& p, E&, V v) { p.setServiceLogDir(v); }},
 };
 
 }  // namespace

@@ -22,6 +22,8 @@ Slot<Service>& slot() {
 MemoryInfo::~MemoryInfo() = default;
 Registry::~Registry() = default;
 ErrorSink::~ErrorSink() = default;
+ServiceManager::~ServiceManager() = default;
+ServiceHost::~ServiceHost() = default;
 
 MemoryInfo& memoryInfo() { return slot<MemoryInfo>().get(); }
 void setMemoryInfo(MemoryInfo* replacement) { slot<MemoryInfo>().replacement = replacement; }
@@ -29,5 +31,9 @@ Registry& registry() { return slot<Registry>().get(); }
 void setRegistry(Registry* replacement) { slot<Registry>().replacement = replacement; }
 ErrorSink& errorSink() { return slot<ErrorSink>().get(); }
 void setErrorSink(ErrorSink* replacement) { slot<ErrorSink>().replacement = replacement; }
+ServiceManager& serviceManager() { return slot<ServiceManager>().get(); }
+void setServiceManager(ServiceManager* replacement) { slot<ServiceManager>().replacement = replacement; }
+ServiceHost& serviceHost() { return slot<ServiceHost>().get(); }
+void setServiceHost(ServiceHost* replacement) { slot<ServiceHost>().replacement = replacement; }
 
 }  // namespace tovik::platform

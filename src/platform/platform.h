@@ -333,5 +333,209 @@ namespace tovik::platform {
 // at a root ("/"; on Windows "C:\", "\\server\share", "\" or "/") and, on
 // Windows, not naming a drive ("C:file" is taken from drive C's own folder).
 bool isRelativePath(const std::wstring& path);
+}  // namespace tovik::platform
+
+// ============================================================================
+// The console programs and Windows services: threads that wait for each
+// other, the process's standard streams and end, the service control manager
+// and the event log. On Linux there is no service control manager: its
+// operations answer kErrorNotSupported.
+// ============================================================================
+namespace tovik::platform {
+
+// ---- waiting between threads -----------------------------------------------
+
+// A lock that one thread holds at a time.
+class Mutex {
+public:
+    Mutex();
+    ~Mutex();
+    Mutex(const Mutex&) = delete;
+    Mutex& operator=(const Mutex&) = delete;
+    void lock();
+    void unlock();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+// Holds a Mutex for as long as it lives.
+class MutexLock {
+public:
+    explicit MutexLock(Mutex& mutex) : m_mutex(mutex) { m_mutex.lock(); }
+    ~MutexLock() { m_mutex.unlock(); }
+    MutexLock(const MutexLock&) = delete;
+    MutexLock& operator=(const MutexLock&) = delete;
+
+private:
+    Mutex& m_mutex;
+};
+
+// A signal that threads wait for: once set, it stays set.
+class Event {
+public:
+    Event();
+    ~Event();
+    Event(const Event&) = delete;
+    Event& operator=(const Event&) = delete;
+    void set();
+    bool isSet() const;
+    // True when the event is set, at once or within `milliseconds`.
+    bool wait(unsigned milliseconds);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+// ---- standard streams and the process's end --------------------------------
+
+enum class StandardStream { Output, Error };
+
+// Writes the text and a line break to the process's standard output or error:
+// to a console as wide text; to a file or pipe in the ANSI code page, as the
+// Java program's own output (UTF-8 on Linux). False when nothing could be
+// written.
+bool writeLine(StandardStream stream, const std::wstring& text);
+
+// The error sink of console programs: one line on standard error (line breaks
+// made blanks), then exit code 1.
+class StandardErrorSink : public ErrorSink {
+public:
+    [[noreturn]] void showAndExit(const std::wstring& caption, const std::wstring& text) override;
+};
+
+// Ends the process at once with the code, after the C run-time's streams are
+// flushed; other threads do not run on.
+[[noreturn]] void endProcess(int code);
+
+// Creates the folder and the missing folders above it; true when the folder
+// exists afterwards.
+bool createDirectories(const std::wstring& path);
+
+// The local time as "YYYY-MM-DD hh:mm:ss".
+std::wstring localTimeText();
+
+// ---- system error codes the launcher tells apart (Windows' numbers) --------
+
+inline constexpr unsigned long kErrorAccessDenied = 5;
+inline constexpr unsigned long kErrorNotSupported = 50;
+inline constexpr unsigned long kErrorInvalidName = 123;
+inline constexpr unsigned long kErrorInvalidLevel = 124;
+inline constexpr unsigned long kErrorInvalidServiceControl = 1052;
+inline constexpr unsigned long kErrorServiceCannotAcceptControl = 1061;
+inline constexpr unsigned long kErrorServiceNotActive = 1062;
+inline constexpr unsigned long kErrorServiceSpecific = 1066;
+inline constexpr unsigned long kErrorServiceDoesNotExist = 1060;
+inline constexpr unsigned long kErrorServiceMarkedForDelete = 1072;
+inline constexpr unsigned long kErrorServiceExists = 1073;
+inline constexpr unsigned long kErrorDuplicateServiceName = 1078;
+inline constexpr unsigned long kErrorInvalidServiceAccount = 1057;
+
+// The system's own text for an error code; empty when it has none.
+std::wstring systemErrorText(unsigned long code);
+
+// ---- the service control manager, as an installer sees it ------------------
+
+// What installing a service registers.
+struct ServiceDefinition {
+    std::wstring name;
+    std::wstring displayName;
+    // The executable's quoted full path and the arguments, as one command line.
+    std::wstring commandLine;
+    bool automaticStart = true;  // else started on demand
+    std::wstring account;        // empty: LocalSystem
+};
+
+// One setting beyond the definition, each its own configuration level (which
+// a system may not support: kErrorInvalidLevel).
+struct ServiceOption {
+    enum class Kind {
+        Description,       // text
+        PreshutdownTimeout,  // milliseconds
+        // Restart after each delay in turn (the last for every later
+        // failure); the failure count starts again after resetSeconds.
+        FailureActions,
+        // The failure actions also apply when the service stops with an error
+        // code of its own, not only when its process ends unexpectedly.
+        FailureActionsOnErrorExit,
+        DelayedAutomaticStart,
+    };
+    Kind kind = Kind::Description;
+    std::wstring text;
+    std::uint32_t milliseconds = 0;
+    std::vector<std::uint32_t> restartDelaysMs;
+    std::uint32_t resetSeconds = 0;
+};
+
+enum class ServiceState { Stopped, StartPending, StopPending, Running, Other };
+
+struct ServiceStatus {
+    ServiceState state = ServiceState::Stopped;
+    std::uint32_t checkpoint = 0;
+    std::uint32_t waitHintMs = 0;
+    std::uint32_t win32ExitCode = 0;    // kErrorServiceSpecific with serviceExitCode
+    std::uint32_t serviceExitCode = 0;
+};
+
+// The service control manager of the local machine. Each operation opens what
+// it needs and answers 0 or the system's error code. Tests replace it.
+class ServiceManager {
+public:
+    virtual ~ServiceManager();
+    virtual unsigned long create(const ServiceDefinition& service);
+    virtual unsigned long configure(const std::wstring& name, const ServiceOption& option);
+    virtual unsigned long query(const std::wstring& name, ServiceStatus& status);
+    // Asks the service to stop; returns without waiting.
+    virtual unsigned long stop(const std::wstring& name);
+    // Deletes the service; a running one goes once it has stopped.
+    virtual unsigned long remove(const std::wstring& name);
+    // Makes `messageFile` (a program with the launcher's message table) the
+    // message file of the application event log's source `name`, and removes
+    // the source again.
+    virtual unsigned long registerEventSource(const std::wstring& name, const std::wstring& messageFile);
+    virtual unsigned long unregisterEventSource(const std::wstring& name);
+    // Waits between two queries.
+    virtual void pause(unsigned milliseconds);
+};
+ServiceManager& serviceManager();
+void setServiceManager(ServiceManager* replacement);  // nullptr restores the system's
+
+// ---- the service control manager, as a service process sees it -------------
+
+enum class ServiceControl { Stop, Shutdown, Preshutdown, Interrogate, Other };
+
+// Handles one control request on the dispatcher's thread and returns at once;
+// false when the control is not handled.
+using ServiceControlHandler = std::function<bool(ServiceControl control)>;
+// The service's main function: the start arguments, the service's name first.
+using ServiceMainFunction = std::function<void(const std::vector<std::wstring>& arguments)>;
+
+// What a service process asks of the system. Tests replace it.
+class ServiceHost {
+public:
+    virtual ~ServiceHost();
+    // True when the service control manager started this process.
+    virtual bool startedByManager();
+    // Connects to the service control manager, which calls `main` on a thread
+    // of its own; returns once the service has reported that it stopped: 0, or
+    // the system's error code.
+    virtual unsigned long runDispatcher(ServiceMainFunction main);
+    // From `main`, first: where control requests go.
+    virtual unsigned long registerHandler(const std::wstring& name, ServiceControlHandler handler);
+    // Reports the state; a running service accepts stop, shutdown and
+    // pre-shutdown, a pending one nothing.
+    virtual unsigned long report(const ServiceStatus& status);
+    // Points standard output and error (the system's handles and the C
+    // run-times of the process) at the two files, appended and created when
+    // missing: 0 or the system's error code.
+    virtual unsigned long redirectOutput(const std::wstring& outputFile, const std::wstring& errorFile);
+    // Writes an error event with the text to the application event log.
+    virtual void logErrorEvent(const std::wstring& source, const std::wstring& text);
+    [[noreturn]] virtual void endProcess(int code);
+};
+ServiceHost& serviceHost();
+void setServiceHost(ServiceHost* replacement);  // nullptr restores the system's
 
 }  // namespace tovik::platform

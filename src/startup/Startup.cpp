@@ -10,15 +10,18 @@
 namespace tovik {
 namespace {
 
+std::wstring s_callerDirectory;
+
 // The current directory as it was when the process started: read once, the
 // first time it is asked for.
 const std::wstring& callerDirectory() {
-    static std::wstring directory;
-    if (directory.empty()) directory = platform::currentDirectory();
-    return directory;
+    if (s_callerDirectory.empty()) s_callerDirectory = platform::currentDirectory();
+    return s_callerDirectory;
 }
 
 }  // namespace
+
+void forgetCallerDirectory() { s_callerDirectory.clear(); }
 
 std::vector<std::wstring> buildArgumentVector(const std::wstring& commandTail) {
     std::vector<std::wstring> argv;
@@ -48,7 +51,8 @@ void enterApplicationHome(const std::wstring& home) {
     });
 }
 
-void createProperties(LaunchSession& session, const std::vector<std::wstring>& argv) {
+void createProperties(LaunchSession& session, const std::vector<std::wstring>& argv,
+                      const Properties::JvmChooser& chooser) {
     guarded(nullptr, Messages::Shown, [&] {
         Properties& properties = session.properties();
         properties.setFullPathAndNameOfExe(platform::executablePath());
@@ -57,7 +61,8 @@ void createProperties(LaunchSession& session, const std::vector<std::wstring>& a
         const std::size_t tokens = argv.empty() ? 0 : argv.size() - 1;
         properties.setCommandLineArgumentCount(static_cast<std::int32_t>(tokens));
         for (std::size_t i = 1; i < argv.size(); ++i) properties.setCommandLineArgument(argv[i], i - 1);
-        properties.load([&session](Properties& record) { return session.chooseJvm(record); });
+        if (chooser) properties.load(chooser);
+        else properties.load([&session](Properties& record) { return session.chooseJvm(record); });
     });
 }
 

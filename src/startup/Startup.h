@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "config/Properties.h"
+
 namespace tovik {
 
 class LaunchSession;
@@ -18,9 +20,20 @@ int run(const std::vector<std::wstring>& argv);
 // Makes the application home the current folder; fails with a message when
 // it cannot be entered. An empty home is left alone.
 void enterApplicationHome(const std::wstring& home);
+// The console programs' run: as `run`, with every failure one line on
+// standard error; with a service name configured, the install and uninstall
+// options, and the service itself when the service control manager starts
+// the program. Puts the console's error sink in place.
+int runConsole(const std::vector<std::wstring>& argv);
+// The same with the error sink that is in place.
+int runConsoleProgram(const std::vector<std::wstring>& argv);
 // Fills the session's record from the start-up facts and the ".lap" file, and
-// chooses the JVM.
-void createProperties(LaunchSession& session, const std::vector<std::wstring>& argv);
+// chooses the JVM (with `chooser` when one is given, else the session's).
+void createProperties(LaunchSession& session, const std::vector<std::wstring>& argv,
+                      const Properties::JvmChooser& chooser = nullptr);
+// The caller's directory is read at the first start-up of the process; for
+// tests that start several times, the next start-up reads it again.
+void forgetCallerDirectory();
 // Launches the session's record on its chosen JVM; the exit code after a
 // normal end.
 int launchWithProperties(LaunchSession& session);

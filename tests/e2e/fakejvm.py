@@ -35,6 +35,17 @@ def record_env(app, failure="", main=""):
             "WINEDLLOVERRIDES": "mscoree,mshtml=;msvcr71,msvcr100=n"}
 
 
+def write_fixture_settings(app, **settings):
+    """The test libraries' settings as a file in the application home, for a
+    process that does not inherit the test's environment (a service, which
+    the launcher runs in the home). Keys: record (a path, relative to the
+    home by default), failure, main, print."""
+    names = {"record": "TOVIK_FIXTURE_RECORD", "failure": "TOVIK_TESTJVM_FAIL", "main": "TOVIK_TESTJVM_MAIN",
+             "print": "TOVIK_TESTJVM_PRINT"}
+    settings.setdefault("record", "record.txt")
+    app.write("tovik-fixture.env", "".join("%s=%s\n" % (names[k], v) for k, v in settings.items()))
+
+
 def records(app):
     """The recorded calls, each a list: the call's name, then its fields
     (bytes that are not UTF-8, such as ANSI text, kept as surrogate escapes)."""

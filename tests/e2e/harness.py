@@ -15,6 +15,8 @@ import unittest
 
 PLATFORM = os.environ.get("TOVIK_PLATFORM", "linux")
 PROGRAM = os.environ.get("TOVIK_PROGRAM", "")
+# The console program of a Windows build (TovikConsole64.exe, TovikConsole32.exe).
+CONSOLE_PROGRAM = os.environ.get("TOVIK_CONSOLE_PROGRAM", "")
 BUILD_DIR = os.environ.get("TOVIK_BUILD_DIR", "")
 SOURCE_DIR = os.environ.get("TOVIK_SOURCE_DIR", os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..")))
 WINDOWS = PLATFORM in ("win64", "win32")
@@ -45,6 +47,11 @@ class Result:
     @property
     def caption(self):
         return self.boxes[-1][0] if self.boxes else None
+
+    @property
+    def error_lines(self):
+        """The lines on standard error, without Wine's trace of the message box."""
+        return [l for l in _strip_relay(self.stderr).splitlines() if l.strip()]
 
     def __repr__(self):
         return "Result(code=%r, boxes=%r, stdout=%r, stderr=%r)" % (
@@ -90,6 +97,36 @@ def wine_server_start():
 def wine_server_stop():
     subprocess.run([os.path.join(WINE_DIR, "wineserver"), "-k"], env=wine_env(), timeout=60,
                    stderr=subprocess.DEVNULL)
+
+
+def wine_services_session(stderr_path):
+    """A new persistent session of the prefix whose first process (which
+    starts the service manager) writes Wine's event-log messages to
+    stderr_path: the services it starts inherit that standard error. A second
+    command then does not wait for the manager's output."""
+    ensure_wine_prefix()
+    wine_server_stop()
+    subprocess.run([os.path.join(WINE_DIR, "wineserver"), "-p"], env=wine_env(), timeout=60)
+    env = wine_env({"WINEDEBUG": "-all,err+eventlog"})
+    with open(stderr_path, "wb") as err:
+        subprocess.run([os.path.join(WINE_DIR, "wine64"), "cmd", "/c", "exit"], env=env, stdout=subprocess.DEVNULL,
+                       stderr=err, timeout=300)
+
+
+def wine_command(*args, timeout=120):
+    """Runs one of Wine's own programs (sc, net, reg) with the 64-bit loader;
+    (exit code, standard output)."""
+    out = subprocess.run([os.path.join(WINE_DIR, "wine64")] + list(args), env=wine_env({"WINEDEBUG": "-all"}),
+                         capture_output=True, timeout=timeout)
+    return out.returncode, out.stdout.decode("utf-8", "replace")
+
+
+def parse_sc_query(text):
+    """The fields of `sc query NAME`: state, exit codes, checkpoint."""
+    d = dict(re.findall(r'^\s*([A-Z_0-9]+)\s*:\s*(.*?)\s*$', text, re.M))
+    return {"state": d["STATE"].split()[1], "win32_exit": int(d["WIN32_EXIT_CODE"].split()[0]),
+            "service_exit": int(d["SERVICE_EXIT_CODE"].split()[0]), "checkpoint": int(d["CHECKPOINT"], 16),
+            "wait_hint": int(d["WAIT_HINT"], 16)}
 
 
 def wine_reg(*args):
@@ -147,12 +184,12 @@ def parse_boxes(stderr):
 class App:
     """A temporary application folder with the launcher copied in."""
 
-    def __init__(self, name="demo", exe_name=None, subdir="", root=None):
+    def __init__(self, name="demo", exe_name=None, subdir="", root=None, program=None):
         self.root = root or tempfile.mkdtemp(prefix="tovik-e2e-")
         self.folder = os.path.join(self.root, subdir) if subdir else self.root
         os.makedirs(self.folder, exist_ok=True)
         self.exe = os.path.join(self.folder, exe_name or (name + EXE_SUFFIX))
-        shutil.copy2(PROGRAM, self.exe)
+        shutil.copy2(program or PROGRAM, self.exe)
         base = os.path.basename(self.exe)
         if base.upper().endswith(".EXE"):
             base = base[:-4]

@@ -1,7 +1,8 @@
 """A small reader of Windows executable (PE) files: the headers, the import
 table and the resource directory, with decoders for the three kinds of resource
-the launcher carries (icon groups with their icons, the manifest and the
-version resource). Only the standard library is used."""
+the launcher carries (icon groups with their icons, the manifest, the
+version resource and the event log's message table). Only the standard
+library is used."""
 import struct
 
 MACHINES = {0x14C: "i386", 0x8664: "amd64", 0xAA64: "arm64"}
@@ -18,6 +19,7 @@ RESOURCE_DIRECTORY = 2
 
 RT_ICON = 3
 RT_GROUP_ICON = 14
+RT_MESSAGETABLE = 11
 RT_VERSION = 16
 RT_MANIFEST = 24
 
@@ -226,6 +228,23 @@ def dib_header(image):
     if size != 40:
         raise PeError("unexpected bitmap header size %d" % size)
     return {"width": width, "height": double_height // 2, "bits": bits}
+
+
+def message_table(pe):
+    """{message id: text} of message table 1, or None."""
+    data = pe.resource(RT_MESSAGETABLE, 1)
+    if data is None:
+        return None
+    messages = {}
+    blocks = struct.unpack_from("<I", data, 0)[0]
+    for b in range(blocks):
+        low, high, at = struct.unpack_from("<III", data, 4 + 12 * b)
+        for message in range(low, high + 1):
+            length, flags = struct.unpack_from("<HH", data, at)
+            text = data[at + 4:at + length]
+            messages[message] = (text.decode("utf-16-le") if flags & 1 else text.decode("latin-1")).rstrip("\0")
+            at += length
+    return messages
 
 
 def version_info(pe):

@@ -1,13 +1,14 @@
 """The Windows programs as files: 32-bit or 64-bit, the machine, the GUI
-subsystem, and imports from system libraries only (nothing from mingw, so the
-program runs on a clean Windows machine)."""
+subsystem of the windowed program and the console subsystem of the console
+program, and imports from system libraries only (nothing from mingw, so the
+programs run on a clean Windows machine)."""
 import os
 import shutil
 import struct
 import subprocess
 import unittest
 
-from harness import PLATFORM, PROGRAM
+from harness import CONSOLE_PROGRAM, PLATFORM, PROGRAM
 import pe
 
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "advapi32.dll", "shell32.dll", "msvcrt.dll"}
@@ -20,13 +21,16 @@ EXPECTED = {
 
 @unittest.skipUnless(PLATFORM in EXPECTED, "no Windows program in the %s build" % PLATFORM)
 class PeHeadersTest(unittest.TestCase):
+    PROGRAM = PROGRAM
+    SUBSYSTEM = "gui"
+
     @classmethod
     def setUpClass(cls):
         cls.name, cls.plus, cls.machine, cls.objdump = EXPECTED[PLATFORM]
-        cls.file = pe.PeFile.read(PROGRAM)
+        cls.file = pe.PeFile.read(cls.PROGRAM)
 
     def test_program_name(self):
-        self.assertEqual(os.path.basename(PROGRAM), self.name)
+        self.assertEqual(os.path.basename(self.PROGRAM), self.name)
 
     def test_format_and_machine(self):
         self.assertEqual(self.file.is_pe32_plus, self.plus)
@@ -38,8 +42,8 @@ class PeHeadersTest(unittest.TestCase):
         self.assertNotEqual(self.file.entry_point, 0)
         self.file.offset_of(self.file.entry_point)  # the entry lies in the file's sections
 
-    def test_gui_subsystem(self):
-        self.assertEqual(self.file.subsystem, "gui")
+    def test_subsystem(self):
+        self.assertEqual(self.file.subsystem, self.SUBSYSTEM)
 
     def test_imports_only_system_libraries(self):
         imports = self.file.imports()
@@ -59,9 +63,29 @@ class PeHeadersTest(unittest.TestCase):
         objdump = shutil.which(self.objdump)
         if not objdump:
             self.skipTest("%s is not installed" % self.objdump)
-        out = subprocess.run([objdump, "-p", PROGRAM], capture_output=True, text=True, check=True).stdout
+        out = subprocess.run([objdump, "-p", self.PROGRAM], capture_output=True, text=True, check=True).stdout
         listed = [line.split(":", 1)[1].strip() for line in out.splitlines() if "DLL Name:" in line]
         self.assertEqual(sorted(listed), sorted(self.file.imports()))
+
+
+@unittest.skipUnless(PLATFORM in EXPECTED, "no Windows program in the %s build" % PLATFORM)
+class ConsolePeHeadersTest(PeHeadersTest):
+    """The console program: the same checks, the console subsystem, and the
+    service control manager's functions from ADVAPI32."""
+    PROGRAM = CONSOLE_PROGRAM
+    SUBSYSTEM = "console"
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.name = cls.name.replace("TovikWindows", "TovikConsole")
+
+    def test_service_and_console_functions(self):
+        functions = {(dll.lower(), f) for dll, names in self.file.imports().items() for f in names}
+        for needed in (("advapi32.dll", "StartServiceCtrlDispatcherW"), ("advapi32.dll", "CreateServiceW"),
+                       ("advapi32.dll", "RegisterServiceCtrlHandlerExW"), ("advapi32.dll", "ReportEventW"),
+                       ("kernel32.dll", "SetStdHandle"), ("kernel32.dll", "WriteConsoleW")):
+            self.assertIn(needed, functions)
 
 
 class PeReaderTest(unittest.TestCase):

@@ -1,6 +1,6 @@
 """The Windows programs as the Windows loader and Explorer read them: machine,
-subsystem, imported DLLs, the application icon, the manifest and the version
-resource.
+subsystem, imported DLLs, the application icon, the manifest, the version
+resource and the event log's message table.
 
 The build under test is read (TOVIK_PROGRAM when TOVIK_PLATFORM is win64 or
 win32); from any build, the programs of the other Windows builds in the same
@@ -14,8 +14,8 @@ import tempfile
 import unittest
 import xml.etree.ElementTree as ElementTree
 
-from harness import PLATFORM, PROGRAM, SOURCE_DIR
-from pe import RT_GROUP_ICON, RT_MANIFEST, PeFile, icon_group, version_info
+from harness import CONSOLE_PROGRAM, PLATFORM, PROGRAM, SOURCE_DIR
+from pe import RT_GROUP_ICON, RT_MANIFEST, PeFile, icon_group, message_table, version_info
 
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "advapi32.dll", "shell32.dll", "msvcrt.dll"}
 SUPPORTED_OS = {
@@ -35,15 +35,24 @@ NS = {
 
 
 def programs():
-    """{path: expected machine} of the Windows programs to read."""
+    """{path: expected machine} of the Windows programs to read: the windowed
+    and the console program of each build."""
     found = {}
-    if PLATFORM in ("win64", "win32") and PROGRAM:
-        found[PROGRAM] = "amd64" if PLATFORM == "win64" else "i386"
-    for build, name, machine in (("win64", "TovikWindows64.exe", "amd64"), ("win32", "TovikWindows32.exe", "i386")):
+    if PLATFORM in ("win64", "win32"):
+        for program in (PROGRAM, CONSOLE_PROGRAM):
+            if program:
+                found[program] = "amd64" if PLATFORM == "win64" else "i386"
+    for build, name, machine in (("win64", "TovikWindows64.exe", "amd64"), ("win32", "TovikWindows32.exe", "i386"),
+                                 ("win64", "TovikConsole64.exe", "amd64"), ("win32", "TovikConsole32.exe", "i386")):
         path = os.path.join(SOURCE_DIR, "build", build, name)
         if os.path.isfile(path) and not any(os.path.samefile(path, p) for p in found):
             found[path] = machine
     return found
+
+
+def subsystem_of(name):
+    """The console programs run in a console; the others are windowed."""
+    return "console" if name.startswith("TovikConsole") else "gui"
 
 
 def project_version():
@@ -65,12 +74,12 @@ class WindowsProgramTest(unittest.TestCase):
             with open(path, "rb") as f:
                 yield os.path.basename(path), machine, PeFile(f.read())
 
-    def test_machine_and_gui_subsystem(self):
+    def test_machine_and_subsystem(self):
         for name, machine, pe in self.each():
             with self.subTest(name):
                 self.assertEqual(pe.machine, machine)
                 self.assertEqual(pe.is_pe32_plus, machine == "amd64")
-                self.assertEqual(pe.subsystem, "gui")
+                self.assertEqual(pe.subsystem, subsystem_of(name))
 
     def test_imports_only_system_dlls(self):
         for name, _, pe in self.each():
@@ -130,6 +139,13 @@ class WindowsProgramTest(unittest.TestCase):
                 self.assertEqual(strings.get("ProductName"), "Tovik")
                 self.assertEqual(strings.get("ProductVersion"), "%d.%d.%d" % (major, minor, patch))
                 self.assertEqual(strings.get("OriginalFilename"), name)
+
+
+    def test_message_1_of_the_event_log_is_the_events_own_text(self):
+        for name, _, pe in self.each():
+            with self.subTest(name):
+                # "%0" ends the text without a line break of its own.
+                self.assertEqual(message_table(pe), {1: "%1%0\n"})
 
 
 class IconSourceTest(unittest.TestCase):

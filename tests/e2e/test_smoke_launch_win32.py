@@ -21,10 +21,12 @@ class SmokeLaunchWin32Test(LauncherTestCase):
         # The JVM's default stack size, asked through the __stdcall entry too.
         self.assertEqual(named(app, "default-init-args"), [["default-init-args", "0x00010001"]])
         self.assertEqual(named(app, "create"), [["create", "0x00010002", "3", "0"]])
-        options = [r[1] for r in named(app, "option")]
-        self.assertEqual(options[0], "-Dprobe=1")
-        self.assertTrue(options[1].startswith("-Dsun.java.command=com.example.Main caf"), options)
-        self.assertEqual(options[2], "-Dsun.java.launcher=SUN_STANDARD")
+        # The file's option, then what `java` tells the JVM about the program.
+        options = named(app, "option")
+        self.assertEqual(options[0], ["option", "-Dprobe=1", "-"])
+        self.assertTrue(options[1][1].startswith("-Dsun.java.command=com.example.Main caf"), options)
+        self.assertEqual(options[2], ["option", "-Dsun.java.launcher=SUN_STANDARD", "-"])
+        self.assertEqual(len(options), 3)
         self.assertEqual(named(app, "call"), [["call", "com/example/Main", "main", "([Ljava/lang/String;)V", "main", "3",
                                                "caf\u00e9", "\U0001F600", "from lap"]])
         self.assertEqual(named(app, "destroy"), [["destroy", "main"]])

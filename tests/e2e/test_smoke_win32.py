@@ -6,7 +6,7 @@ import unittest
 
 from harness import LauncherTestCase, SEP, program_path, skip_unless
 # The 32-bit program's headers and imports are checked with the smoke runs too.
-from test_pe_headers import PeHeadersTest  # noqa: F401
+from test_pe_headers import ConsolePeHeadersTest, PeHeadersTest  # noqa: F401
 
 SERVICE = "Use the TovikConsole32.exe or TovikConsole64.exe for Windows services."
 

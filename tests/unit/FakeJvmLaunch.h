@@ -60,6 +60,7 @@ public:
     void useFixtureSplash();
 
     void setJvmPath(const std::wstring& path) { m_jvm.setJvmPath(path); }
+    std::wstring jvmPath() const { return m_jvm.getJvmPath(); }
     void setJavaHomePath(const std::wstring& path) { m_jvm.setJavaHomePath(path); }
     const TempDir& dir() const { return m_dir; }
 

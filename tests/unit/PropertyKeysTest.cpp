@@ -22,7 +22,8 @@ std::wstring fingerprint(const Properties& p) {
     for (const std::wstring* field :
          {&p.getJavaBundle(), &p.getServiceName(), &p.getServiceDisplayName(), &p.getServiceDescription(),
           &p.getServiceOptionInstall(), &p.getServiceOptionUninstall(), &p.getErrorDefaultText(), &p.getSplashFile(),
-          &p.getWorkingDir()})
+          &p.getWorkingDir(), &p.getServiceStart(), &p.getServiceAccount(), &p.getServiceStopTimeout(),
+          &p.getServiceRestart(), &p.getServiceLogDir()})
         text += L"|" + *field;
     for (std::int32_t number : {p.getMemoryMax(), p.getMemoryInit(), p.getMemoryMaxUpperLimit(),
                                 p.getMemoryMaxLowerLimit(), p.getMemoryInitUpperLimit(), p.getMemoryInitLowerLimit(),
@@ -43,7 +44,7 @@ std::wstring textOfAFailureNow() {
     return test::reportedText([] { reportErrorAndExit(L"Detail."); });
 }
 
-TEST(PropertyKeys, TheTableHoldsTheThirtyThreeKeysInOrder) {
+TEST(PropertyKeys, TheTableHoldsEveryKeyInOrder) {
     const Strings expected = {
         L"tovik.main.class", L"tovik.java.bundle", L"tovik.bin.jvm.dir", L"tovik.jvm.path", L"tovik.java.home.path",
         L"tovik.min.java.version", L"tovik.max.java.version", L"tovik.trap.console.ctrl",
@@ -54,7 +55,8 @@ TEST(PropertyKeys, TheTableHoldsTheThirtyThreeKeysInOrder) {
         L"tovik.memory.check.limits", L"tovik.memory.max.available.percent", L"tovik.memory.init.available.percent",
         L"tovik.memory.max.total.percent", L"tovik.memory.init.total.percent", L"tovik.memory.max.upper.limit",
         L"tovik.memory.init.upper.limit", L"tovik.memory.max.lower.limit", L"tovik.memory.init.lower.limit",
-        L"tovik.error.default.text", L"tovik.error.show.detail", L"tovik.main.jar"};
+        L"tovik.error.default.text", L"tovik.error.show.detail", L"tovik.main.jar", L"tovik.service.start",
+        L"tovik.service.account", L"tovik.service.stop.timeout", L"tovik.service.restart", L"tovik.service.log.dir"};
     Strings names;
     for (const PropertyKey* key = propertyKeysBegin(); key != propertyKeysEnd(); ++key) names.emplace_back(key->name);
     EXPECT_EQ(names, expected);
@@ -148,6 +150,13 @@ protected:
             {L"tovik.main.jar=" + dir.file(L"app.jar"), [this](Properties& p) {
                  EXPECT_EQ(p.getMainJar(), dir.file(L"app.jar"));
              }},
+            {L"tovik.service.start=Delayed", [](Properties& p) { EXPECT_EQ(p.getServiceStart(), L"Delayed"); }},
+            {L"tovik.service.account=NT AUTHORITY\\LocalService", [](Properties& p) {
+                 EXPECT_EQ(p.getServiceAccount(), L"NT AUTHORITY\\LocalService");
+             }},
+            {L"tovik.service.stop.timeout=45", [](Properties& p) { EXPECT_EQ(p.getServiceStopTimeout(), L"45"); }},
+            {L"tovik.service.restart=5,60", [](Properties& p) { EXPECT_EQ(p.getServiceRestart(), L"5,60"); }},
+            {L"tovik.service.log.dir=D:\\Logs", [](Properties& p) { EXPECT_EQ(p.getServiceLogDir(), L"D:\\Logs"); }},
         };
     }
 
@@ -157,7 +166,7 @@ protected:
 
 TEST_F(KeyDispatch, EachKeyReachesItsOwnSetterAndNothingElse) {
     const std::vector<KeyCase> all = cases();
-    ASSERT_EQ(all.size(), 34u);
+    ASSERT_EQ(all.size(), 39u);
     const std::wstring untouched = fingerprint(Properties());
     for (std::size_t i = 0; i < all.size(); ++i) {
         SCOPED_TRACE(all[i].line);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "ProgramLapFile.h"
 #include "TestSupport.h"
 #include "config/Properties.h"
 #include "config/PropertiesFile.h"
@@ -60,39 +61,8 @@ TEST(ServiceName, AConfiguredServiceNameIsRefusedWithItsMessage) {
     }
 }
 
-// The current directory of the test program, restored at the end.
-class CurrentDirectory {
-public:
-    CurrentDirectory() : m_saved(platform::currentDirectory()) {}
-    ~CurrentDirectory() { platform::changeDirectory(m_saved); }
-
-private:
-    std::wstring m_saved;
-};
-
-// The ".lap" file beside the test program itself, removed at the end.
-class ProgramsOwnLapFile {
-public:
-    ProgramsOwnLapFile() {
-        Properties p;
-        p.setFullPathAndNameOfExe(platform::executablePath());
-        m_path = PropertiesFile(p).getConfigurationFileName();
-        remove();
-    }
-    ~ProgramsOwnLapFile() { remove(); }
-    const std::wstring& path() const { return m_path; }
-    void write(const std::string& bytes) const {
-        std::ofstream out(fs::path(m_path), std::ios::binary | std::ios::trunc);
-        out << bytes;
-    }
-
-private:
-    void remove() const {
-        std::error_code ignored;
-        fs::remove(fs::path(m_path), ignored);
-    }
-    std::wstring m_path;
-};
+using test::CurrentDirectory;
+using test::ProgramsOwnLapFile;
 
 std::string narrow(const std::wstring& text) {
     std::string out;
@@ -103,6 +73,7 @@ std::string narrow(const std::wstring& text) {
 // One test: the caller's directory is read once per process, at the first
 // start-up, so the order of these steps matters.
 TEST(Startup, TheRecordHoldsTheProgramTheCallersDirectoryAndTheFileBesideTheProgram) {
+    forgetCallerDirectory();  // as if this were the process's first start-up
     test::RecordingErrorSink sink;
     CurrentDirectory restore;
     ProgramsOwnLapFile lap;

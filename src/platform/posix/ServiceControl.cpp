@@ -1,0 +1,116 @@
+// The console programs' and services' operations on Linux: threads that wait
+// for each other, standard streams, the process's end. There is no service
+// control manager: its operations answer kErrorNotSupported.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+
+#include "platform/platform.h"
+#include "platform/posix/Utf8.h"
+
+namespace tovik::platform {
+
+struct Mutex::Impl {
+    std::mutex mutex;
+};
+
+Mutex::Mutex() : m_impl(std::make_unique<Impl>()) {}
+Mutex::~Mutex() = default;
+void Mutex::lock() { m_impl->mutex.lock(); }
+void Mutex::unlock() { m_impl->mutex.unlock(); }
+
+struct Event::Impl {
+    mutable std::mutex mutex;
+    std::condition_variable changed;
+    bool set = false;
+};
+
+Event::Event() : m_impl(std::make_unique<Impl>()) {}
+Event::~Event() = default;
+
+void Event::set() {
+    {
+        std::lock_guard<std::mutex> hold(m_impl->mutex);
+        m_impl->set = true;
+    }
+    m_impl->changed.notify_all();
+}
+
+bool Event::isSet() const {
+    std::lock_guard<std::mutex> hold(m_impl->mutex);
+    return m_impl->set;
+}
+
+bool Event::wait(unsigned milliseconds) {
+    std::unique_lock<std::mutex> hold(m_impl->mutex);
+    return m_impl->changed.wait_for(hold, std::chrono::milliseconds(milliseconds), [this] { return m_impl->set; });
+}
+
+bool writeLine(StandardStream stream, const std::wstring& text) {
+    const std::string line = posix::toUtf8(text) + "\n";
+    FILE* out = stream == StandardStream::Output ? stdout : stderr;
+    const bool written = std::fwrite(line.data(), 1, line.size(), out) == line.size();
+    return std::fflush(out) == 0 && written;
+}
+
+void StandardErrorSink::showAndExit(const std::wstring& caption, const std::wstring& text) {
+    // The same line as the system's sink on this platform.
+    ErrorSink::showAndExit(caption, text);
+}
+
+void endProcess(int code) {
+    std::fflush(nullptr);
+    _exit(code);
+}
+
+bool createDirectories(const std::wstring& path) {
+    const std::string narrowPath = posix::toUtf8(path);
+    for (std::size_t slash = narrowPath.find('/', 1);; slash = narrowPath.find('/', slash + 1)) {
+        const std::string prefix = narrowPath.substr(0, slash);
+        if (!prefix.empty() && mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) return false;
+        if (slash == std::string::npos) break;
+    }
+    struct stat info {};
+    return stat(narrowPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::wstring localTimeText() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return posix::fromUtf8(text);
+}
+
+std::wstring systemErrorText(unsigned long code) {
+    if (code == kErrorNotSupported) return L"There is no Windows service control manager on this system.";
+    return std::wstring();
+}
+
+unsigned long ServiceManager::create(const ServiceDefinition&) { return kErrorNotSupported; }
+unsigned long ServiceManager::configure(const std::wstring&, const ServiceOption&) { return kErrorNotSupported; }
+unsigned long ServiceManager::query(const std::wstring&, ServiceStatus&) { return kErrorNotSupported; }
+unsigned long ServiceManager::stop(const std::wstring&) { return kErrorNotSupported; }
+unsigned long ServiceManager::remove(const std::wstring&) { return kErrorNotSupported; }
+unsigned long ServiceManager::registerEventSource(const std::wstring&, const std::wstring&) { return kErrorNotSupported; }
+unsigned long ServiceManager::unregisterEventSource(const std::wstring&) { return kErrorNotSupported; }
+void ServiceManager::pause(unsigned milliseconds) { usleep(milliseconds * 1000u); }
+
+bool ServiceHost::startedByManager() { return false; }
+unsigned long ServiceHost::runDispatcher(ServiceMainFunction) { return kErrorNotSupported; }
+unsigned long ServiceHost::registerHandler(const std::wstring&, ServiceControlHandler) { return kErrorNotSupported; }
+unsigned long ServiceHost::report(const ServiceStatus&) { return kErrorNotSupported; }
+unsigned long ServiceHost::redirectOutput(const std::wstring&, const std::wstring&) { return kErrorNotSupported; }
+void ServiceHost::logErrorEvent(const std::wstring&, const std::wstring&) {}
+void ServiceHost::endProcess(int code) { platform::endProcess(code); }
+
+}  // namespace tovik::platform

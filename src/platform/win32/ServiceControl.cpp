@@ -1,0 +1,311 @@
+// The service control manager: installing, querying, stopping and removing a
+// service, and the service process's side of it (the dispatcher, control
+// requests, status reports), its standard streams and the event log.
+#include <windows.h>
+#include <fcntl.h>
+#include <tlhelp32.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+
+#include "platform/platform.h"
+#include "platform/win32/Handles.h"
+
+namespace tovik::platform {
+namespace {
+
+win32::ServiceHandle openService(const std::wstring& name, DWORD access, DWORD& error) {
+    win32::ServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+    if (!manager) {
+        error = GetLastError();
+        return nullptr;
+    }
+    win32::ServiceHandle service(OpenServiceW(manager.get(), name.c_str(), access));
+    if (!service) error = GetLastError();
+    return service;
+}
+
+ServiceState stateOf(DWORD state) {
+    switch (state) {
+        case SERVICE_STOPPED: return ServiceState::Stopped;
+        case SERVICE_START_PENDING: return ServiceState::StartPending;
+        case SERVICE_STOP_PENDING: return ServiceState::StopPending;
+        case SERVICE_RUNNING: return ServiceState::Running;
+        default: return ServiceState::Other;
+    }
+}
+
+DWORD systemState(ServiceState state) {
+    switch (state) {
+        case ServiceState::Stopped: return SERVICE_STOPPED;
+        case ServiceState::StartPending: return SERVICE_START_PENDING;
+        case ServiceState::StopPending: return SERVICE_STOP_PENDING;
+        case ServiceState::Running:
+        case ServiceState::Other: break;
+    }
+    return SERVICE_RUNNING;
+}
+
+}  // namespace
+
+unsigned long ServiceManager::create(const ServiceDefinition& definition) {
+    win32::ServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT | SC_MANAGER_CREATE_SERVICE));
+    if (!manager) return GetLastError();
+    // No password: LocalSystem, the local and network service accounts and
+    // virtual accounts have none.
+    win32::ServiceHandle service(CreateServiceW(
+        manager.get(), definition.name.c_str(), definition.displayName.c_str(), SERVICE_QUERY_STATUS,
+        SERVICE_WIN32_OWN_PROCESS, definition.automaticStart ? SERVICE_AUTO_START : SERVICE_DEMAND_START,
+        SERVICE_ERROR_NORMAL, definition.commandLine.c_str(), nullptr, nullptr, nullptr,
+        definition.account.empty() ? nullptr : definition.account.c_str(), nullptr));
+    return service ? 0 : GetLastError();
+}
+
+unsigned long ServiceManager::configure(const std::wstring& name, const ServiceOption& option) {
+    using Kind = ServiceOption::Kind;
+    // Restart actions need the right to start the service.
+    DWORD error = 0;
+    win32::ServiceHandle service =
+        openService(name, SERVICE_CHANGE_CONFIG | (option.kind == Kind::FailureActions ? SERVICE_START : 0), error);
+    if (!service) return error;
+
+    std::wstring text = option.text;
+    SERVICE_DESCRIPTIONW description{&text[0]};
+    SERVICE_PRESHUTDOWN_INFO preshutdown{option.milliseconds};
+    std::vector<SC_ACTION> actions;
+    for (std::uint32_t delay : option.restartDelaysMs) actions.push_back({SC_ACTION_RESTART, delay});
+    SERVICE_FAILURE_ACTIONSW failureActions{option.resetSeconds, nullptr, nullptr,
+                                            static_cast<DWORD>(actions.size()), actions.data()};
+    SERVICE_FAILURE_ACTIONS_FLAG onErrorExit{TRUE};
+    SERVICE_DELAYED_AUTO_START_INFO delayed{TRUE};
+    struct Level {
+        DWORD level;
+        void* info;
+    };
+    Level level{};
+    switch (option.kind) {
+        case Kind::Description: level = {SERVICE_CONFIG_DESCRIPTION, &description}; break;
+        case Kind::PreshutdownTimeout: level = {SERVICE_CONFIG_PRESHUTDOWN_INFO, &preshutdown}; break;
+        case Kind::FailureActions: level = {SERVICE_CONFIG_FAILURE_ACTIONS, &failureActions}; break;
+        case Kind::FailureActionsOnErrorExit: level = {SERVICE_CONFIG_FAILURE_ACTIONS_FLAG, &onErrorExit}; break;
+        case Kind::DelayedAutomaticStart: level = {SERVICE_CONFIG_DELAYED_AUTO_START_INFO, &delayed}; break;
+    }
+    return ChangeServiceConfig2W(service.get(), level.level, level.info) ? 0 : GetLastError();
+}
+
+unsigned long ServiceManager::query(const std::wstring& name, ServiceStatus& status) {
+    DWORD error = 0;
+    win32::ServiceHandle service = openService(name, SERVICE_QUERY_STATUS, error);
+    if (!service) return error;
+    SERVICE_STATUS_PROCESS current{};
+    DWORD needed = 0;
+    if (!QueryServiceStatusEx(service.get(), SC_STATUS_PROCESS_INFO, reinterpret_cast<LPBYTE>(&current),
+                              sizeof current, &needed))
+        return GetLastError();
+    status.state = stateOf(current.dwCurrentState);
+    status.checkpoint = current.dwCheckPoint;
+    status.waitHintMs = current.dwWaitHint;
+    status.win32ExitCode = current.dwWin32ExitCode;
+    status.serviceExitCode = current.dwServiceSpecificExitCode;
+    return 0;
+}
+
+unsigned long ServiceManager::stop(const std::wstring& name) {
+    DWORD error = 0;
+    win32::ServiceHandle service = openService(name, SERVICE_STOP, error);
+    if (!service) return error;
+    SERVICE_STATUS status{};
+    return ControlService(service.get(), SERVICE_CONTROL_STOP, &status) ? 0 : GetLastError();
+}
+
+unsigned long ServiceManager::remove(const std::wstring& name) {
+    DWORD error = 0;
+    win32::ServiceHandle service = openService(name, DELETE, error);
+    if (!service) return error;
+    return DeleteService(service.get()) ? 0 : GetLastError();
+}
+
+namespace {
+
+const std::wstring kEventSources = L"SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\";
+
+}  // namespace
+
+unsigned long ServiceManager::registerEventSource(const std::wstring& name, const std::wstring& messageFile) {
+    HKEY created = nullptr;
+    LONG error = RegCreateKeyExW(HKEY_LOCAL_MACHINE, (kEventSources + name).c_str(), 0, nullptr, 0, KEY_SET_VALUE,
+                                 nullptr, &created, nullptr);
+    if (error != ERROR_SUCCESS) return static_cast<unsigned long>(error);
+    win32::RegistryKey key(created);
+    const DWORD bytes = static_cast<DWORD>((messageFile.size() + 1) * sizeof(wchar_t));
+    error = RegSetValueExW(key.get(), L"EventMessageFile", 0, REG_EXPAND_SZ,
+                           reinterpret_cast<const BYTE*>(messageFile.c_str()), bytes);
+    if (error != ERROR_SUCCESS) return static_cast<unsigned long>(error);
+    const DWORD types = EVENTLOG_ERROR_TYPE | EVENTLOG_WARNING_TYPE | EVENTLOG_INFORMATION_TYPE;
+    error = RegSetValueExW(key.get(), L"TypesSupported", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&types),
+                           sizeof types);
+    return static_cast<unsigned long>(error);
+}
+
+unsigned long ServiceManager::unregisterEventSource(const std::wstring& name) {
+    return static_cast<unsigned long>(RegDeleteKeyW(HKEY_LOCAL_MACHINE, (kEventSources + name).c_str()));
+}
+
+void ServiceManager::pause(unsigned milliseconds) { Sleep(milliseconds); }
+
+// ---- the service process ----------------------------------------------------
+
+namespace {
+
+// The system calls the service's main function and its control handler with
+// the WINAPI convention and without a context of the launcher's: they reach
+// the functions the host was given through these.
+ServiceMainFunction s_serviceMain;
+ServiceControlHandler s_controlHandler;
+std::atomic<SERVICE_STATUS_HANDLE> s_statusHandle{nullptr};
+
+void WINAPI serviceMainRoutine(DWORD count, LPWSTR* values) {
+    std::vector<std::wstring> arguments;
+    for (DWORD i = 0; i < count; ++i) arguments.emplace_back(values[i] ? values[i] : L"");
+    if (s_serviceMain) s_serviceMain(arguments);
+}
+
+DWORD WINAPI controlRoutine(DWORD code, DWORD, LPVOID, LPVOID) {
+    ServiceControl control = ServiceControl::Other;
+    switch (code) {
+        case SERVICE_CONTROL_STOP: control = ServiceControl::Stop; break;
+        case SERVICE_CONTROL_SHUTDOWN: control = ServiceControl::Shutdown; break;
+        case SERVICE_CONTROL_PRESHUTDOWN: control = ServiceControl::Preshutdown; break;
+        case SERVICE_CONTROL_INTERROGATE: control = ServiceControl::Interrogate; break;
+        default: break;
+    }
+    return s_controlHandler && s_controlHandler(control) ? NO_ERROR : ERROR_CALL_NOT_IMPLEMENTED;
+}
+
+// The files standard output and error go to, for the rest of the process.
+win32::FileHandle s_outputFile;
+win32::FileHandle s_errorFile;
+
+win32::FileHandle openForAppending(const std::wstring& path) {
+    // Inheritable, so that programs the Java program starts can be given them.
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    return win32::ownFile(CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      &inheritable, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+using OpenOsfHandleFunction = int(__cdecl*)(std::intptr_t handle, int flags);
+using Dup2Function = int(__cdecl*)(int from, int to);
+using CloseFunction = int(__cdecl*)(int descriptor);
+
+template <class Function>
+Function procedure(HMODULE module, const char* name) {
+    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+// Gives a C run-time already loaded in the process the files as its
+// descriptors 1 and 2 (a run-time loaded later takes the standard handles).
+void redirectRuntime(const wchar_t* runtime) {
+    HMODULE module = GetModuleHandleW(runtime);
+    if (!module) return;
+    const auto openOsfHandle = procedure<OpenOsfHandleFunction>(module, "_open_osfhandle");
+    const auto dup2 = procedure<Dup2Function>(module, "_dup2");
+    const auto close = procedure<CloseFunction>(module, "_close");
+    if (!openOsfHandle || !dup2 || !close) return;
+    const std::pair<HANDLE, int> targets[] = {{s_outputFile.get(), 1}, {s_errorFile.get(), 2}};
+    for (const auto& [file, descriptor] : targets) {
+        // The run-time owns what it is given: a duplicate of the handle.
+        HANDLE copy = nullptr;
+        if (!DuplicateHandle(GetCurrentProcess(), file, GetCurrentProcess(), &copy, 0, TRUE, DUPLICATE_SAME_ACCESS))
+            continue;
+        const int opened = openOsfHandle(reinterpret_cast<std::intptr_t>(copy), _O_WRONLY | _O_APPEND | _O_TEXT);
+        if (opened < 0) {
+            CloseHandle(copy);
+            continue;
+        }
+        dup2(opened, descriptor);
+        if (opened != descriptor) close(opened);
+    }
+}
+
+}  // namespace
+
+bool ServiceHost::startedByManager() {
+    win32::FileHandle snapshot = win32::ownFile(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot) return false;
+    auto find = [&](DWORD id, PROCESSENTRY32W& entry) {
+        entry = PROCESSENTRY32W{};
+        entry.dwSize = sizeof entry;
+        for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry))
+            if (entry.th32ProcessID == id) return true;
+        return false;
+    };
+    PROCESSENTRY32W own;
+    PROCESSENTRY32W parent;
+    // The service control manager (services.exe) starts every service process.
+    return find(GetCurrentProcessId(), own) && find(own.th32ParentProcessID, parent) &&
+           lstrcmpiW(parent.szExeFile, L"services.exe") == 0;
+}
+
+unsigned long ServiceHost::runDispatcher(ServiceMainFunction main) {
+    s_serviceMain = std::move(main);
+    // A process of its own serves one service, whatever name the table gives.
+    wchar_t anyName[] = L"";
+    SERVICE_TABLE_ENTRYW table[] = {{anyName, serviceMainRoutine}, {nullptr, nullptr}};
+    return StartServiceCtrlDispatcherW(table) ? 0 : GetLastError();
+}
+
+unsigned long ServiceHost::registerHandler(const std::wstring& name, ServiceControlHandler handler) {
+    s_controlHandler = std::move(handler);
+    SERVICE_STATUS_HANDLE status = RegisterServiceCtrlHandlerExW(name.c_str(), controlRoutine, nullptr);
+    if (!status) return GetLastError();
+    s_statusHandle = status;
+    return 0;
+}
+
+unsigned long ServiceHost::report(const ServiceStatus& status) {
+    SERVICE_STATUS current{};
+    current.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
+    current.dwCurrentState = systemState(status.state);
+    current.dwControlsAccepted = status.state == ServiceState::Running
+                                     ? SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN | SERVICE_ACCEPT_PRESHUTDOWN
+                                     : 0;
+    current.dwWin32ExitCode = status.win32ExitCode;
+    current.dwServiceSpecificExitCode = status.serviceExitCode;
+    current.dwCheckPoint = status.checkpoint;
+    current.dwWaitHint = status.waitHintMs;
+    return SetServiceStatus(s_statusHandle.load(), &current) ? 0 : GetLastError();
+}
+
+unsigned long ServiceHost::redirectOutput(const std::wstring& outputFile, const std::wstring& errorFile) {
+    win32::FileHandle output = openForAppending(outputFile);
+    if (!output) return GetLastError();
+    win32::FileHandle error = openForAppending(errorFile);
+    if (!error) return GetLastError();
+    // The Java program's System.out and System.err take the standard handles
+    // when the JVM starts; programs it starts can inherit them.
+    SetStdHandle(STD_OUTPUT_HANDLE, output.get());
+    SetStdHandle(STD_ERROR_HANDLE, error.get());
+    s_outputFile = std::move(output);
+    s_errorFile = std::move(error);
+    // The JVM's own messages go through its C run-time's descriptors, and
+    // libraries of the launcher's run-time write to its streams, which began
+    // without a handle.
+    for (const wchar_t* runtime : {L"msvcrt.dll", L"ucrtbase.dll", L"msvcr100.dll", L"msvcr120.dll"})
+        redirectRuntime(runtime);
+    if (_fileno(stdout) < 0) stdout->_file = 1;
+    if (_fileno(stderr) < 0) stderr->_file = 2;
+    return 0;
+}
+
+void ServiceHost::logErrorEvent(const std::wstring& source, const std::wstring& text) {
+    win32::EventSource events(RegisterEventSourceW(nullptr, source.c_str()));
+    if (!events) return;
+    const wchar_t* strings[] = {text.c_str()};
+    // Event 1 of the programs' message table shows the text as it is.
+    ReportEventW(events.get(), EVENTLOG_ERROR_TYPE, 0, 1, nullptr, 1, 0, strings, nullptr);
+}
+
+void ServiceHost::endProcess(int code) { platform::endProcess(code); }
+
+}  // namespace tovik::platform

@@ -1,0 +1,131 @@
+// What the console programs and services need of the process beyond a
+// launch: threads that wait for each other, lines on the standard streams,
+// the process's end, folders, the local time and the system's error texts.
+#include <windows.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/DecimalText.h"
+#include "platform/platform.h"
+#include "platform/win32/Handles.h"
+
+namespace tovik::platform {
+
+struct Mutex::Impl {
+    CRITICAL_SECTION section;
+};
+
+Mutex::Mutex() : m_impl(std::make_unique<Impl>()) { InitializeCriticalSection(&m_impl->section); }
+Mutex::~Mutex() { DeleteCriticalSection(&m_impl->section); }
+void Mutex::lock() { EnterCriticalSection(&m_impl->section); }
+void Mutex::unlock() { LeaveCriticalSection(&m_impl->section); }
+
+struct Event::Impl {
+    win32::FileHandle handle;
+};
+
+Event::Event() : m_impl(std::make_unique<Impl>()) {
+    // Manual reset: once set, every waiter sees it.
+    m_impl->handle.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+}
+
+Event::~Event() = default;
+
+void Event::set() {
+    if (m_impl->handle) SetEvent(m_impl->handle.get());
+}
+
+bool Event::isSet() const { return m_impl->handle && WaitForSingleObject(m_impl->handle.get(), 0) == WAIT_OBJECT_0; }
+
+bool Event::wait(unsigned milliseconds) {
+    if (!m_impl->handle) {
+        Sleep(milliseconds);
+        return false;
+    }
+    return WaitForSingleObject(m_impl->handle.get(), milliseconds) == WAIT_OBJECT_0;
+}
+
+namespace {
+
+std::string inCodePage(const std::wstring& text, UINT codePage) {
+    if (text.empty() || text.size() > 0x3FFFFFFF) return std::string();
+    const int size = static_cast<int>(text.size());
+    const int needed = WideCharToMultiByte(codePage, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+    if (needed <= 0) return std::string();
+    std::string bytes(static_cast<std::size_t>(needed), '\0');
+    WideCharToMultiByte(codePage, 0, text.data(), size, &bytes[0], needed, nullptr, nullptr);
+    return bytes;
+}
+
+}  // namespace
+
+bool writeLine(StandardStream stream, const std::wstring& text) {
+    const HANDLE handle = GetStdHandle(stream == StandardStream::Output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+    if (!handle || handle == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    DWORD mode = 0;
+    if (GetConsoleMode(handle, &mode)) {
+        const std::wstring line = text + L"\r\n";
+        return WriteConsoleW(handle, line.data(), static_cast<DWORD>(line.size()), &written, nullptr) != 0;
+    }
+    // Redirected: the ANSI code page, as the Java program's own output.
+    const std::string line = inCodePage(text, CP_ACP) + "\r\n";
+    return WriteFile(handle, line.data(), static_cast<DWORD>(line.size()), &written, nullptr) != 0;
+}
+
+void StandardErrorSink::showAndExit(const std::wstring&, const std::wstring& text) {
+    static std::atomic<bool> shown{false};
+    if (shown.exchange(true))
+        for (;;) Sleep(INFINITE);  // the first failure's line ends the process
+    std::wstring line = text;
+    for (wchar_t& c : line)
+        if (c == L'\n' || c == L'\r') c = L' ';
+    writeLine(StandardStream::Error, line);
+    std::exit(1);
+}
+
+void endProcess(int code) {
+    std::fflush(nullptr);
+    ExitProcess(static_cast<UINT>(code));
+}
+
+bool createDirectories(const std::wstring& path) {
+    // Every folder on the way, from the top: those that exist, and a drive or
+    // share that is no folder to create, simply fail.
+    for (std::size_t at = path.find_first_of(L"\\/", 3); at != std::wstring::npos;
+         at = path.find_first_of(L"\\/", at + 1))
+        CreateDirectoryW(path.substr(0, at).c_str(), nullptr);
+    CreateDirectoryW(path.c_str(), nullptr);
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::wstring localTimeText() {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    // Without the C library's formatted printing, which a static program
+    // would carry whole.
+    auto digits = [](unsigned value, std::size_t width) {
+        std::wstring text = decimalText(value);
+        return std::wstring(text.size() < width ? width - text.size() : 0, L'0') + text;
+    };
+    return digits(now.wYear, 4) + L"-" + digits(now.wMonth, 2) + L"-" + digits(now.wDay, 2) + L" " +
+           digits(now.wHour, 2) + L":" + digits(now.wMinute, 2) + L":" + digits(now.wSecond, 2);
+}
+
+std::wstring systemErrorText(unsigned long code) {
+    wchar_t* buffer = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+        reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
+    win32::LocalMemory owned(buffer);
+    if (length == 0 || !buffer) return std::wstring();
+    std::wstring text(buffer, length);
+    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ' || text.back() == L'.'))
+        text.pop_back();
+    return text;
+}
+
+}  // namespace tovik::platform

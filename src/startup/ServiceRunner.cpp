@@ -1,0 +1,268 @@
+#include "startup/ServiceRunner.h"
+
+#include <utility>
+
+#include "base/Guard.h"
+#include "base/LauncherError.h"
+#include "config/Properties.h"
+#include "launch/JVMLauncher.h"
+#include "platform/DecimalText.h"
+#include "startup/LaunchSession.h"
+#include "startup/ServiceSettings.h"
+#include "startup/Startup.h"
+
+namespace tovik {
+namespace {
+
+using platform::ServiceState;
+
+// The end the stop timeout forces.
+constexpr int kStopTimeoutExitCode = 1;
+
+}  // namespace
+
+// Every failure of the launcher while it runs as a service: no box can be
+// shown, so it goes to the error log and the event log, the end is reported,
+// and the process ends.
+class ServiceRunner::FailureSink : public platform::ErrorSink {
+public:
+    explicit FailureSink(ServiceRunner& runner) : m_runner(runner), m_previous(&platform::errorSink()) {
+        platform::setErrorSink(this);
+    }
+    ~FailureSink() override { platform::setErrorSink(m_previous); }
+    FailureSink(const FailureSink&) = delete;
+    FailureSink& operator=(const FailureSink&) = delete;
+
+    [[noreturn]] void showAndExit(const std::wstring&, const std::wstring& text) override {
+        m_runner.failed(text);
+        m_runner.m_host.endProcess(1);
+        platform::endProcess(1);  // a host that returns still ends the process
+    }
+
+private:
+    ServiceRunner& m_runner;
+    platform::ErrorSink* m_previous;
+};
+
+ServiceRunner::ServiceRunner(std::vector<std::wstring> argv)
+    : m_argv(std::move(argv)), m_host(platform::serviceHost()), m_stopTimeoutSeconds(kDefaultStopTimeoutSeconds) {}
+
+ServiceRunner::~ServiceRunner() = default;
+
+int ServiceRunner::run() {
+    FailureSink sink(*this);
+    const unsigned long error = m_host.runDispatcher(
+        [this](const std::vector<std::wstring>& arguments) { serviceMain(arguments); });
+    if (error != 0) {
+        failed(L"Cannot connect to the service control manager. System error " + platform::decimalText(error));
+        return 1;
+    }
+    // The dispatcher returns once the end is reported; the service's own
+    // threads finish what they do after it first.
+    while (!m_mainReturned.wait(60000)) {
+    }
+    return m_exitCode.load();
+}
+
+void ServiceRunner::serviceMain(const std::vector<std::wstring>& arguments) {
+    std::unique_ptr<platform::Thread> worker = guarded(nullptr, Messages::Shown, [&] {
+        {
+            // Until the ".lap" file is read, failures go to the default log.
+            Properties home;
+            home.setFullPathAndNameOfExe(m_argv.empty() ? platform::executablePath() : m_argv[0]);
+            platform::MutexLock hold(m_lock);
+            m_name = arguments.empty() ? std::wstring() : arguments[0];
+            m_logFolder = ServiceSettings::defaultLogFolder(home.getSelfHomePath());
+            m_errorLog = serviceLogFile(m_logFolder, m_name, L".err.log");
+        }
+        if (const unsigned long error =
+                m_host.registerHandler(m_name, [this](platform::ServiceControl c) { return control(c); })) {
+            // Nothing can be reported without the handler: the manager ends
+            // the process when its start time is up.
+            failed(L"Cannot register the service's control handler. System error " + platform::decimalText(error));
+            return std::unique_ptr<platform::Thread>();
+        }
+        {
+            platform::MutexLock hold(m_lock);
+            m_registered = true;
+            m_checkpoint = 1;
+            reportLocked(ServiceState::StartPending);
+        }
+        const std::vector<std::wstring> startArguments(arguments.empty() ? arguments.end() : arguments.begin() + 1,
+                                                       arguments.end());
+        std::unique_ptr<platform::Thread> thread = platform::Thread::start(
+            [this, startArguments] { guarded(nullptr, Messages::Shown, [&] { work(startArguments); }); });
+        if (!thread) throw LauncherError(L"Cannot start the service's worker thread.");
+        return thread;
+    });
+    if (worker) {
+        while (!m_endReported.wait(kTickMs)) tick();
+        // After a normal end the launch returns at once; after System.exit or
+        // a failure the process ends before it does.
+        worker->join();
+        std::unique_ptr<platform::Thread> stopper;
+        {
+            platform::MutexLock hold(m_lock);
+            stopper = std::move(m_stopper);
+        }
+        if (stopper) stopper->join();
+    }
+    m_mainReturned.set();
+}
+
+void ServiceRunner::work(const std::vector<std::wstring>& startArguments) {
+    // The configured arguments, then the ones the service was started with.
+    std::vector<std::wstring> argv;
+    argv.push_back(m_argv.empty() ? platform::executablePath() : m_argv[0]);
+    if (m_argv.size() > 2) argv.insert(argv.end(), m_argv.begin() + 2, m_argv.end());
+    argv.insert(argv.end(), startArguments.begin(), startArguments.end());
+
+    LaunchSession session;
+    createProperties(session, argv);
+    Properties& properties = session.properties();
+    const ServiceSettings settings = ServiceSettings::read(properties, m_name);
+    {
+        platform::MutexLock hold(m_lock);
+        m_stopTimeoutSeconds = settings.stopTimeoutSeconds;
+        m_logFolder = settings.logFolder;
+        m_errorLog = settings.errorLog();
+    }
+    // A service has no console: the Java program's output goes to the logs.
+    if (!platform::createDirectories(settings.logFolder))
+        throw LauncherError(L"Cannot create the folder of the service's log files " + settings.logFolder);
+    if (const unsigned long error = m_host.redirectOutput(settings.outputLog(), settings.errorLog()))
+        throw LauncherError(L"Cannot open the service's log files " + settings.outputLog() + L" and " +
+                            settings.errorLog() + L", system error " + platform::decimalText(error));
+    // The stop protocol asks the program to end; the console events that a
+    // service process also receives are not for it.
+    properties.setTrapConsoleCtrl(L"");
+
+    LaunchHooks hooks;
+    hooks.beforeMain = [this] { running(); };
+    hooks.onEnd = [this](int code) { ended(code); };
+    JVMLauncher launcher(&properties, session.choiceLog(), std::move(hooks));
+    {
+        platform::MutexLock hold(m_launcherLock);
+        m_launcher = &launcher;
+    }
+    launcher.launch();
+    platform::MutexLock hold(m_launcherLock);
+    m_launcher = nullptr;
+}
+
+bool ServiceRunner::control(platform::ServiceControl control) {
+    switch (control) {
+        case platform::ServiceControl::Stop:
+        case platform::ServiceControl::Shutdown:
+        case platform::ServiceControl::Preshutdown:
+            requestStop();
+            return true;
+        case platform::ServiceControl::Interrogate:
+            return true;
+        case platform::ServiceControl::Other:
+            break;
+    }
+    return false;
+}
+
+void ServiceRunner::requestStop() {
+    // The handler returns at once: the Java program is asked on a thread of
+    // its own, and the checkpoints advance meanwhile.
+    platform::MutexLock hold(m_lock);
+    if (m_state != ServiceState::Running || m_stopRequested.exchange(true)) return;
+    m_state = ServiceState::StopPending;
+    m_checkpoint = 1;
+    m_ticksSinceStop = 0;
+    reportLocked(ServiceState::StopPending);
+    m_stopper = platform::Thread::start([this] { askJavaToEnd(); });
+}
+
+void ServiceRunner::askJavaToEnd() {
+    platform::MutexLock hold(m_launcherLock);
+    if (m_launcher && !m_launcher->callInitiateExit()) m_launcher->callSystemExit(0);
+}
+
+void ServiceRunner::tick() {
+    unsigned timeout = 0;
+    {
+        platform::MutexLock hold(m_lock);
+        if (m_state != ServiceState::StartPending && m_state != ServiceState::StopPending) return;
+        ++m_checkpoint;
+        reportLocked(m_state);
+        timeout = m_stopTimeoutSeconds;
+        if (m_state != ServiceState::StopPending || ++m_ticksSinceStop * kTickMs < timeout * 1000u) return;
+    }
+    writeErrorLog(L"The Java program had not ended when the stop timeout ran out: the service ends its process. "
+                  L"Seconds: " + platform::decimalText(timeout));
+    ended(kStopTimeoutExitCode);
+    m_host.endProcess(kStopTimeoutExitCode);
+}
+
+void ServiceRunner::running() {
+    platform::MutexLock hold(m_lock);
+    if (m_state != ServiceState::StartPending) return;
+    m_state = ServiceState::Running;
+    m_checkpoint = 0;
+    reportLocked(ServiceState::Running);
+}
+
+void ServiceRunner::ended(int code) {
+    if (m_ended.exchange(true)) return;
+    {
+        platform::MutexLock hold(m_lock);
+        m_state = ServiceState::Stopped;
+        m_checkpoint = 0;
+        m_exitCode = code;
+        // A requested stop ends as asked, whatever the code; otherwise a code
+        // other than 0 is the program's error, which the recovery actions see.
+        if (code == 0 || m_stopRequested) reportLocked(ServiceState::Stopped);
+        else reportLocked(ServiceState::Stopped, platform::kErrorServiceSpecific, static_cast<std::uint32_t>(code));
+    }
+    m_endReported.set();
+}
+
+void ServiceRunner::failed(const std::wstring& text) {
+    if (m_failing.exchange(true)) {
+        // Another thread reports its failure: it ends the process.
+        m_failureWritten.wait(5000);
+        return;
+    }
+    writeErrorLog(text);
+    std::wstring source;
+    {
+        platform::MutexLock hold(m_lock);
+        source = m_name.empty() ? L"Tovik" : m_name;
+    }
+    m_host.logErrorEvent(source, text);
+    ended(1);
+    m_failureWritten.set();
+}
+
+void ServiceRunner::writeErrorLog(const std::wstring& text) {
+    std::wstring folder;
+    std::wstring file;
+    {
+        platform::MutexLock hold(m_lock);
+        folder = m_logFolder;
+        file = m_errorLog;
+    }
+    if (file.empty()) return;
+    std::string line;
+    if (!platform::toNarrow(platform::localTimeText() + L" " + text, line)) line = "(a failure whose text cannot be written)";
+    platform::createDirectories(folder);
+    platform::appendToFile(file, line + platform::kLineBreak);
+}
+
+void ServiceRunner::reportLocked(ServiceState state, std::uint32_t win32ExitCode, std::uint32_t serviceExitCode) {
+    if (!m_registered) return;  // no handler, no status
+    platform::ServiceStatus status;
+    status.state = state;
+    status.checkpoint = m_checkpoint;
+    const bool pending = state == ServiceState::StartPending || state == ServiceState::StopPending;
+    status.waitHintMs = pending ? kWaitHintMs : 0;
+    status.win32ExitCode = win32ExitCode;
+    status.serviceExitCode = serviceExitCode;
+    m_host.report(status);
+}
+
+}  // namespace tovik

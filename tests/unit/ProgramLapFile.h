@@ -1,0 +1,50 @@
+// The ".lap" file beside the test program itself, which a run of the start-up
+// reads, and the test program's current directory, which the start-up
+// changes: both restored at the end.
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "config/Properties.h"
+#include "config/PropertiesFile.h"
+#include "platform/platform.h"
+
+namespace tovik::test {
+
+// The current directory of the test program, restored at the end.
+class CurrentDirectory {
+public:
+    CurrentDirectory() : m_saved(platform::currentDirectory()) {}
+    ~CurrentDirectory() { platform::changeDirectory(m_saved); }
+
+private:
+    std::wstring m_saved;
+};
+
+// The ".lap" file beside the test program itself, removed at the end.
+class ProgramsOwnLapFile {
+public:
+    ProgramsOwnLapFile() {
+        Properties p;
+        p.setFullPathAndNameOfExe(platform::executablePath());
+        m_path = PropertiesFile(p).getConfigurationFileName();
+        remove();
+    }
+    ~ProgramsOwnLapFile() { remove(); }
+    const std::wstring& path() const { return m_path; }
+    void write(const std::string& bytes) const {
+        std::ofstream out(std::filesystem::path(m_path), std::ios::binary | std::ios::trunc);
+        out << bytes;
+    }
+
+private:
+    void remove() const {
+        std::error_code ignored;
+        std::filesystem::remove(std::filesystem::path(m_path), ignored);
+    }
+    std::wstring m_path;
+};
+
+}  // namespace tovik::test

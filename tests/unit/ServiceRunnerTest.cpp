@@ -1,0 +1,363 @@
+// The console program as the service control manager starts it, against a
+// stand-in manager and the test JVM: the reports from start-pending to
+// stopped, the stop protocol and its timeout, the one report of every end,
+// the log files and the event log; and what the console program does with
+// the marker, the install and uninstall options and a service name alone.
+#include "startup/ServiceRunner.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "FakeJvmLaunch.h"
+#include "FakeServices.h"
+#include "ProgramLapFile.h"
+#include "TestSupport.h"
+#include "base/TextReaders.h"
+#include "startup/ServiceSettings.h"
+#include "startup/Startup.h"
+
+namespace tovik {
+namespace {
+
+using platform::ServiceControl;
+using platform::ServiceState;
+using platform::ServiceStatus;
+using test::FakeJvmLaunch;
+using test::Record;
+using Strings = std::vector<std::wstring>;
+
+const std::wstring kMarker = L"--tovik-service";
+
+// One run of the program on a thread of its own, as the process's first
+// thread runs it; the exit code it returns, or the end of the process.
+class ProgramRun {
+public:
+    explicit ProgramRun(Strings argv, bool asConsoleProgram = false) {
+        m_thread = platform::Thread::start([this, argv, asConsoleProgram] {
+            try {
+                code = asConsoleProgram ? runConsoleProgram(argv) : ServiceRunner(argv).run();
+            } catch (const ProcessExit& exit) {
+                endedWith = exit.code;
+            }
+        });
+    }
+    ~ProgramRun() { join(); }
+    void join() {
+        if (m_thread) m_thread->join();
+        m_thread.reset();
+    }
+    int code = -1;       // returned
+    int endedWith = -1;  // the process ended
+
+private:
+    std::unique_ptr<platform::Thread> m_thread;
+};
+
+// A service application around the test JVM: the ".lap" file beside the test
+// program names the JVM, the main class, the service and its log folder.
+class ServiceApp {
+public:
+    explicit ServiceApp(const std::wstring& mainBehaviour = L"", const std::wstring& failure = L"")
+        : fake(failure, mainBehaviour) {
+        fake.useFixtureSplash();
+        logs = fake.dir().file(L"logs");
+        host.startArguments = {L"UnitSvc"};
+    }
+    void writeLap(const std::string& extra = "") {
+        lap.write("tovik.jvm.path=" + test::narrow(fake.jvmPath()) +
+                  "\ntovik.main.class=a.b.Main\ntovik.service.name=UnitSvc\ntovik.service.log.dir=" +
+                  test::narrow(logs) + "\n" + extra);
+    }
+    Strings argv(const Strings& configured = {}) const {
+        Strings all{platform::executablePath(), kMarker};
+        all.insert(all.end(), configured.begin(), configured.end());
+        return all;
+    }
+    // Waits (10 s at most) for the main call's record.
+    bool waitForMain() const {
+        for (int i = 0; i < 1000; ++i) {
+            for (const Record& call : fake.recordsNamed("call"))
+                if (call.at(2) == "main") return true;
+            platform::Event().wait(10);
+        }
+        return false;
+    }
+    std::size_t callsOf(const std::string& method) const {
+        std::size_t count = 0;
+        for (const Record& call : fake.recordsNamed("call")) count += call.at(2) == method ? 1 : 0;
+        return count;
+    }
+    std::string errorLog() const {
+        std::string bytes;
+        platform::readFileBytes(test::native(logs + L"/UnitSvc.err.log"), bytes);
+        return bytes;
+    }
+
+    test::CurrentDirectory restore;
+    test::ProgramsOwnLapFile lap;
+    FakeJvmLaunch fake;
+    test::FakeServiceHost host;
+    std::wstring logs;
+};
+
+// The states in the order reported, each run of one state once; and that
+// the checkpoints of each pending run count up from 1.
+std::vector<ServiceState> statesOf(const std::vector<ServiceStatus>& statuses) {
+    std::vector<ServiceState> states;
+    std::uint32_t checkpoint = 0;
+    for (const ServiceStatus& status : statuses) {
+        const bool pending = status.state == ServiceState::StartPending || status.state == ServiceState::StopPending;
+        if (states.empty() || states.back() != status.state) {
+            states.push_back(status.state);
+            checkpoint = 0;
+        }
+        EXPECT_EQ(status.checkpoint, pending ? ++checkpoint : 0u);
+        EXPECT_EQ(status.waitHintMs, pending ? 10000u : 0u);
+        if (status.state != ServiceState::Stopped) {
+            EXPECT_EQ(status.win32ExitCode, 0u);
+        }
+    }
+    return states;
+}
+
+using S = ServiceState;
+
+TEST(ServiceRunner, StartPendingThenRunningBeforeMainThenAStopAsksTheProgramToEndOnce) {
+    ServiceApp app(L"initiate-exit");
+    app.writeLap();
+    app.host.startArguments = {L"UnitSvc", L"started with"};
+    std::size_t mainCallsWhenRunning = 99;
+    app.host.onReport = [&](const ServiceStatus& status) {
+        if (status.state == S::Running) mainCallsWhenRunning = app.callsOf("main");
+    };
+    ProgramRun run(app.argv({L"installed with"}));
+    ASSERT_TRUE(app.waitForMain());
+    // Requests the service does not take change nothing.
+    const std::size_t reports = app.host.statuses().size();
+    EXPECT_TRUE(app.host.control(ServiceControl::Interrogate));
+    EXPECT_FALSE(app.host.control(ServiceControl::Other));
+    EXPECT_EQ(app.host.statuses().size(), reports);
+
+    EXPECT_TRUE(app.host.control(ServiceControl::Stop));
+    // The handler has returned with the stop reported; the program ends on
+    // another thread.
+    EXPECT_EQ(app.host.statuses().back().state, S::StopPending);
+    run.join();
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.endedWith, -1);
+    EXPECT_EQ(statesOf(app.host.statuses()), (std::vector<S>{S::StartPending, S::Running, S::StopPending, S::Stopped}));
+    EXPECT_EQ(app.host.statuses().back().win32ExitCode, 0u);
+    EXPECT_EQ(mainCallsWhenRunning, 0u);
+    EXPECT_EQ(app.callsOf("initiateExit"), 1u);
+    EXPECT_EQ(app.fake.recordsNamed("main-asked-to-end").size(), 1u);
+    EXPECT_TRUE(app.fake.recordsNamed("exit").empty());
+    // The installed arguments, then the ones the service was started with.
+    for (const Record& call : app.fake.recordsNamed("call"))
+        if (call.at(2) == "main") {
+            EXPECT_EQ(Record(call.begin() + 5, call.end()), (Record{"2", "installed with", "started with"}));
+        }
+    EXPECT_EQ(app.host.registeredName, L"UnitSvc");
+    EXPECT_EQ(app.host.outputFile, test::native(app.logs + L"/UnitSvc.out.log"));
+    EXPECT_EQ(app.host.errorFile, test::native(app.logs + L"/UnitSvc.err.log"));
+    EXPECT_TRUE(platform::existsLiterally(app.logs));  // made for the logs
+    EXPECT_TRUE(app.host.events.empty());
+    EXPECT_TRUE(app.host.endCodes.empty());
+}
+
+TEST(ServiceRunner, ShutdownAndPreshutdownEndTheProgramAsAStopDoes) {
+    for (ServiceControl control : {ServiceControl::Shutdown, ServiceControl::Preshutdown}) {
+        SCOPED_TRACE(static_cast<int>(control));
+        ServiceApp app(L"initiate-exit");
+        app.writeLap();
+        ProgramRun run(app.argv());
+        ASSERT_TRUE(app.waitForMain());
+        EXPECT_TRUE(app.host.control(control));
+        EXPECT_TRUE(app.host.control(control));  // asked once only
+        run.join();
+        EXPECT_EQ(statesOf(app.host.statuses()),
+                  (std::vector<S>{S::StartPending, S::Running, S::StopPending, S::Stopped}));
+        EXPECT_EQ(app.callsOf("initiateExit"), 1u);
+        EXPECT_EQ(run.code, 0);
+    }
+}
+
+TEST(ServiceRunner, EveryEndIsReportedOnceWithTheProgramsCodeAndFailuresGoToBothLogs) {
+    struct Case {
+        const char* what;
+        const wchar_t* main;
+        const wchar_t* failure;
+        std::vector<S> states;
+        std::uint32_t win32ExitCode;
+        std::uint32_t serviceExitCode;
+        std::wstring failureText;  // in the error log and the event log
+    } cases[] = {
+        {"main returns", L"", L"", {S::StartPending, S::Running, S::Stopped}, 0, 0, L""},
+        {"exception out of main", L"", L"main-exception", {S::StartPending, S::Running, S::Stopped}, 1066, 1,
+         L"Error in Java launcher. Error occured while calling main method in Java class a/b/Main"},
+        {"no JVM", L"", L"create", {S::StartPending, S::Stopped}, 1066, 1,
+         L"Error in Java launcher. Cannot create Java VM."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ServiceApp app(c.main, c.failure);
+        app.writeLap();
+        ProgramRun run(app.argv());
+        run.join();
+        const std::vector<ServiceStatus> statuses = app.host.statuses();
+        EXPECT_EQ(statesOf(statuses), c.states);
+        EXPECT_EQ(std::count_if(statuses.begin(), statuses.end(),
+                                [](const ServiceStatus& s) { return s.state == S::Stopped; }),
+                  1);
+        EXPECT_EQ(statuses.back().win32ExitCode, c.win32ExitCode);
+        EXPECT_EQ(statuses.back().serviceExitCode, c.serviceExitCode);
+        if (c.failureText.empty()) {
+            EXPECT_EQ(run.code, 0);
+            EXPECT_TRUE(app.host.events.empty());
+            EXPECT_EQ(app.errorLog(), "");
+        } else {
+            // The failure ends the process after both logs have it.
+            EXPECT_EQ(run.endedWith, 1);
+            EXPECT_EQ(app.host.events, Strings{L"UnitSvc: " + c.failureText});
+            const std::string log = app.errorLog();
+            EXPECT_TRUE(endsWith(platform::fromNarrow(log), L" " + c.failureText + platform::fromNarrow(platform::kLineBreak)))
+                << log;
+            EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1);
+        }
+    }
+}
+
+TEST(ServiceRunner, AProgramThatDoesNotEndWithinTheStopTimeoutIsEndedWithItsProcess) {
+    ServiceApp app(L"wait:never");
+    const std::wstring release = app.fake.dir().file(L"release");
+    test::ScopedEnvironment wait(L"TOVIK_TESTJVM_MAIN", L"wait:" + release);
+    app.writeLap("tovik.service.stop.timeout=2\n");
+    // Lets the test JVM's main return once the process "ends".
+    app.host.beforeEnd = [&] { app.fake.dir().write(L"release", "go"); };
+    ProgramRun run(app.argv());
+    ASSERT_TRUE(app.waitForMain());
+    ASSERT_TRUE(app.host.control(ServiceControl::Stop));
+    run.join();
+    EXPECT_EQ(run.endedWith, 1);
+    const std::vector<ServiceStatus> statuses = app.host.statuses();
+    EXPECT_EQ(statesOf(statuses), (std::vector<S>{S::StartPending, S::Running, S::StopPending, S::Stopped}));
+    // Advanced while waiting: once at the stop and once a second after it.
+    EXPECT_GE(std::count_if(statuses.begin(), statuses.end(),
+                            [](const ServiceStatus& s) { return s.state == S::StopPending; }),
+              2);
+    EXPECT_EQ(statuses.back().win32ExitCode, 0u);  // a requested stop
+    EXPECT_EQ(app.callsOf("initiateExit"), 1u);
+    EXPECT_TRUE(endsWith(platform::fromNarrow(app.errorLog()),
+                         L" The Java program had not ended when the stop timeout ran out: the service ends its "
+                         L"process. Seconds: 2" + platform::fromNarrow(platform::kLineBreak)))
+        << app.errorLog();
+}
+
+TEST(ServiceRunner, FailuresBeforeTheFileIsReadGoToTheDefaultLogBesideTheProgram) {
+    const std::wstring program = platform::executablePath();
+    const std::wstring logs = ServiceSettings::defaultLogFolder(program.substr(0, program.rfind(platform::kDirSeparator)));
+    const std::wstring errorLog = serviceLogFile(logs, L"UnitSvcNoFile", L".err.log");
+    struct Cleanup {
+        std::wstring file, folder;
+        ~Cleanup() {
+            std::error_code ignored;
+            std::filesystem::remove(std::filesystem::path(file), ignored);
+            std::filesystem::remove(std::filesystem::path(folder), ignored);  // when empty
+        }
+    } cleanup{errorLog, logs};
+
+    struct Case { unsigned long registerError; std::vector<S> states; std::wstring text; } cases[] = {
+        // No ".lap" file: reported as every failure is.
+        {0, {S::StartPending, S::Stopped}, L"Error in Java launcher. Could not open file "},
+        // Without a handler nothing can be reported.
+        {6, {}, L"Cannot register the service's control handler. System error 6"},
+    };
+    for (const Case& c : cases) {
+        ServiceApp app;
+        app.host.startArguments = {L"UnitSvcNoFile"};
+        app.host.registerError = c.registerError;
+        ProgramRun run(app.argv());
+        run.join();
+        EXPECT_EQ(statesOf(app.host.statuses()), c.states);
+        std::string log;
+        ASSERT_TRUE(platform::readFileBytes(errorLog, log)) << c.text;
+        EXPECT_NE(platform::fromNarrow(log).find(L" " + c.text), std::wstring::npos) << log;
+        ASSERT_EQ(app.host.events.size(), 1u);
+        EXPECT_TRUE(startsWith(app.host.events[0], L"UnitSvcNoFile: " + c.text)) << app.host.events[0];
+        std::error_code ignored;
+        std::filesystem::remove(std::filesystem::path(errorLog), ignored);
+    }
+}
+
+TEST(ServiceRunner, WithoutTheServiceControlManagerTheRunEndsWithTheSystemsCode) {
+    ServiceApp app;
+    app.host.dispatcherError = 1063;
+    ProgramRun run(app.argv());
+    run.join();
+    EXPECT_EQ(run.code, 1);
+    EXPECT_TRUE(app.host.statuses().empty());
+    EXPECT_EQ(app.host.events, Strings{L"Tovik: Cannot connect to the service control manager. System error 1063"});
+}
+
+// ---- the console program ----------------------------------------------------
+
+TEST(ConsoleProgram, TheMarkerTypedByHandIsRefusedWithOneLine) {
+    test::FakeServiceHost host;
+    host.byManager = false;
+    test::CurrentDirectory restore;
+    EXPECT_EQ(test::reportedText([] { runConsoleProgram({platform::executablePath(), kMarker, L"x"}); }),
+              L"Error in Java launcher. This argument is passed by the Windows service control manager only; start "
+              L"the installed service with sc start or net start: --tovik-service");
+    EXPECT_TRUE(host.statuses().empty());
+}
+
+TEST(ConsoleProgram, TheMarkerFromTheManagerRunsTheService) {
+    ServiceApp app;
+    app.writeLap();
+    ProgramRun run(app.argv(), true);
+    run.join();
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(statesOf(app.host.statuses()), (std::vector<S>{S::StartPending, S::Running, S::Stopped}));
+}
+
+TEST(ConsoleProgram, TheOptionsInstallAndRemoveTheServiceWithoutChoosingAJvm) {
+    test::CurrentDirectory restore;
+    test::ProgramsOwnLapFile lap;
+    test::RecordingErrorSink sink;
+    // No JVM would be acceptable: the options need none.
+    lap.write("tovik.service.name=Svc\ntovik.min.java.version=999\ntovik.service.option.install=-i\n"
+              "tovik.service.option.uninstall=-u\n");
+    const std::wstring program = platform::executablePath();
+    test::FakeServiceManager manager;
+    EXPECT_EQ(runConsoleProgram({program, L"-i", L"a b", L"-u"}), 0);
+    ASSERT_EQ(manager.created.size(), 1u);
+    EXPECT_EQ(manager.created[0].commandLine, L"\"" + program + L"\" --tovik-service \"a b\" -u");
+    EXPECT_EQ(runConsoleProgram({program, L"-u"}), 0);
+    EXPECT_EQ(manager.calls.end()[-2], L"remove Svc");
+    // The default options are now ordinary arguments, and so is an option
+    // that does not come first: the launch runs, and finds no JVM.
+    const std::size_t calls = manager.calls.size();
+    for (const Strings& argv : {Strings{program, L"--install"}, Strings{program, L"x", L"-i"}})
+        EXPECT_EQ(test::reportedText([&] { runConsoleProgram(argv); }),
+                  L"Error in Java launcher. No acceptable JVMs were found.");
+    EXPECT_EQ(manager.calls.size(), calls);
+    EXPECT_TRUE(sink.texts.empty());
+}
+
+TEST(ConsoleProgram, AServiceNameAloneRunsTheProgramInTheConsole) {
+    ServiceApp app;
+    app.writeLap();
+    test::FakeServiceManager manager;
+    test::RecordingErrorSink sink;
+    EXPECT_EQ(runConsoleProgram({platform::executablePath(), L"console arg"}), 0);
+    ASSERT_TRUE(app.waitForMain());
+    for (const Record& call : app.fake.recordsNamed("call"))
+        if (call.at(2) == "main") {
+            EXPECT_EQ(Record(call.begin() + 5, call.end()), (Record{"1", "console arg"}));
+        }
+    EXPECT_TRUE(manager.calls.empty());
+    EXPECT_TRUE(app.host.statuses().empty());
+    EXPECT_TRUE(sink.texts.empty());
+}
+
+}  // namespace
+}  // namespace tovik

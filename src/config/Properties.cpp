@@ -116,6 +116,13 @@ std::vector<std::wstring> Properties::getCommandLineArguments() const {
     return arguments;
 }
 
+void Properties::setStartupCache(const std::wstring& value) { m_startupCache = toBool(value); }
+
+void Properties::setStartupCacheDir(const std::wstring& value) {
+    if (value.empty() || platform::isAbsolutePath(value) || m_selfHomePath.empty()) m_startupCacheDir = value;
+    else m_startupCacheDir = withSeparator(m_selfHomePath) + value;
+}
+
 std::wstring Properties::toString() const {
     std::wstring dump;
     dump += L"m_fullPathAndNameOfExe=" + m_fullPathAndNameOfExe;

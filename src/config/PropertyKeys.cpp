@@ -50,6 +50,9 @@ const PropertyKey kKeys[] = {
     {L"tovik.error.default.text"sv, [](P& p, E&, V v) { p.setErrorDefaultText(v); }},
     {L"tovik.error.show.detail"sv, [](P& p, E&, V v) { p.setErrorShowDetail(toBool(v)); }},
     {L"tovik.main.jar"sv, [](P& p, E&, V v) { p.setMainJar(v); }},
+    // The startup cache.
+    {L"tovik.startup.cache"sv, [](P& p, E&, V v) { p.setStartupCache(v); }},
+    {L"tovik.startup.cache.dir"sv, [](P& p, E&, V v) { p.setStartupCacheDir(v); }},
 };
 
 }  // namespace

@@ -30,6 +30,8 @@ std::wstring fingerprint(const Properties& p) {
         text += L"|" + std::to_wstring(number);
     text += p.getErrorShowDetail() ? L"|detail" : L"|no detail";
     text += p.isMemoryCheckLimits() ? L"|check" : L"|no check";
+    text += p.isStartupCache() ? L"|cache" : L"|no cache";
+    text += L"|" + p.getStartupCacheDir();
     return text;
 }
 
@@ -54,7 +56,8 @@ TEST(PropertyKeys, TheTableHoldsTheThirtyThreeKeysInOrder) {
         L"tovik.memory.check.limits", L"tovik.memory.max.available.percent", L"tovik.memory.init.available.percent",
         L"tovik.memory.max.total.percent", L"tovik.memory.init.total.percent", L"tovik.memory.max.upper.limit",
         L"tovik.memory.init.upper.limit", L"tovik.memory.max.lower.limit", L"tovik.memory.init.lower.limit",
-        L"tovik.error.default.text", L"tovik.error.show.detail", L"tovik.main.jar"};
+        L"tovik.error.default.text", L"tovik.error.show.detail", L"tovik.main.jar", L"tovik.startup.cache",
+        L"tovik.startup.cache.dir"};
     Strings names;
     for (const PropertyKey* key = propertyKeysBegin(); key != propertyKeysEnd(); ++key) names.emplace_back(key->name);
     EXPECT_EQ(names, expected);
@@ -148,6 +151,10 @@ protected:
             {L"tovik.main.jar=" + dir.file(L"app.jar"), [this](Properties& p) {
                  EXPECT_EQ(p.getMainJar(), dir.file(L"app.jar"));
              }},
+            {L"tovik.startup.cache=true", [](Properties& p) { EXPECT_TRUE(p.isStartupCache()); }},
+            {L"tovik.startup.cache.dir=" + dir.file(L"cache"), [this](Properties& p) {
+                 EXPECT_EQ(p.getStartupCacheDir(), dir.file(L"cache"));
+             }},
         };
     }
 
@@ -157,7 +164,7 @@ protected:
 
 TEST_F(KeyDispatch, EachKeyReachesItsOwnSetterAndNothingElse) {
     const std::vector<KeyCase> all = cases();
-    ASSERT_EQ(all.size(), 34u);
+    ASSERT_EQ(all.size(), 36u);
     const std::wstring untouched = fingerprint(Properties());
     for (std::size_t i = 0; i < all.size(); ++i) {
         SCOPED_TRACE(all[i].line);

@@ -8,6 +8,11 @@
 #include <sstream>
 #include <thread>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include "FileTimes.h"
 #include "TestSupport.h"
 #include "platform/platform.h"
@@ -154,6 +159,41 @@ TEST(BackgroundProcess, StartsWithoutWaiting) {
     EXPECT_EQ(text.substr(text.find('\n')), expected.substr(expected.find('\n'))) << text;
     EXPECT_FALSE(platform::startBackgroundProcess(dir.file(L"no-such-program"), {}, L"TOVIK_TEST_PROBE", file));
 }
+
+#ifndef _WIN32
+// The child of the test below: writes whether the file descriptor its last
+// argument names is open, and where its standard output goes.
+TEST(BackgroundProcessProbe, DISABLED_ReportFiles) {
+    std::wstring file;
+    ASSERT_TRUE(platform::getEnvironment(L"TOVIK_TEST_PROBE", file));
+    const int fd = std::stoi(::testing::internal::GetArgvs().back());
+    // Asked before the report's own file takes the lowest free number.
+    const bool open = fcntl(fd, F_GETFD) != -1;
+    char target[256] = {};
+    const ssize_t length = readlink("/proc/self/fd/1", target, sizeof target - 1);
+    std::ofstream(fs::path(file + L".part"), std::ios::binary)
+        << (open ? "open" : "closed") << "\n" << std::string(target, length > 0 ? length : 0) << "\n";
+    fs::rename(fs::path(file + L".part"), fs::path(file));
+    std::exit(0);
+}
+
+TEST(BackgroundProcess, GetsNoFileOfTheLauncherButTheNullDevice) {
+    test::TempDir dir;
+    dir.write(L"held", "held open");
+    // As the JVM and the program leave them: without close-on-exec.
+    const int fd = open(fs::path(dir.file(L"held")).c_str(), O_RDONLY);
+    ASSERT_GE(fd, 3);
+    const std::wstring file = dir.file(L"probe.txt");
+    const int code = platform::runBackgroundProcess(
+        platform::executablePath(),
+        {L"--gtest_also_run_disabled_tests", L"--gtest_filter=BackgroundProcessProbe.DISABLED_ReportFiles",
+         std::to_wstring(fd)},
+        L"TOVIK_TEST_PROBE", file);
+    close(fd);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(contentOf(file), "closed\n/dev/null\n");
+}
+#endif
 
 }  // namespace
 }  // namespace tovik

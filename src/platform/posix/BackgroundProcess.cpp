@@ -60,6 +60,12 @@ pid_t spawn(const std::wstring& program, const std::vector<std::wstring>& argume
     for (int fd = 0; fd <= 2; ++fd)
         if (posix_spawn_file_actions_addopen(actions.get(), fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0) != 0)
             return -1;
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+    // Nothing else of the launcher's: the JVM and the program leave files and
+    // sockets open without close-on-exec, and a listening socket held by a
+    // background process would keep the program's port busy after its end.
+    if (posix_spawn_file_actions_addclosefrom_np(actions.get(), 3) != 0) return -1;
+#endif
     // The spawning thread may be one of the JVM's, with signals blocked and
     // handlers set: the new program starts with none blocked and the defaults.
     sigset_t none;

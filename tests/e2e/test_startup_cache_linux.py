@@ -276,6 +276,22 @@ class StartupCacheLinuxTest(LauncherTestCase):
                 self.assertClean(self.run_app(app))
                 self.assertIn("it existed: used", self.cache_lines(app)[-1])
 
+    def test_a_start_while_the_first_run_is_writing_leaves_the_file_to_it(self):
+        for version, home in jdks().items():
+            with self.subTest(jdk=version):
+                app = self.cache_app(home)
+                first = self.start(app, app.path("go"))
+                # The first run's temporary file is there, not yet complete:
+                # the second start neither reads it nor writes one of its own.
+                self.assertEqual(self.caches(app), [])
+                self.assertClean(self.run_app(app))
+                self.assertIn("is making the", self.cache_lines(app)[-1])
+                with open(app.path("go"), "w"):
+                    pass
+                out, err = first.communicate(timeout=120)
+                self.assertEqual((first.returncode, out, err), (0, "", ""))
+                self.only_cache(app, version)
+
     def test_system_exit_keeps_its_code_and_the_cache_is_made(self):
         for version, home in jdks().items():
             with self.subTest(jdk=version):

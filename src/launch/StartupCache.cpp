@@ -333,7 +333,7 @@ void flushJvmOutput() {
         platform::writeJvmOutput(const_cast<void*>(stream), outputFilter().flush(stream));
 }
 
-std::vector<std::wstring> withoutLauncherOptions(const std::vector<std::wstring>& options) {
+std::vector<std::wstring> withoutOutputOptions(const std::vector<std::wstring>& options) {
     std::vector<std::wstring> kept;
     for (const std::wstring& option : options)
         if (!droppedForCreate(option)) kept.push_back(option);
@@ -614,7 +614,7 @@ void StartupCache::prepare(const StartupCacheRequest& request) {
     if (aot) {
         m_leadingOptions = {quiet, L"-XX:AOTMode=record", L"-XX:AOTConfiguration=" + written};
         m_filtersOutput = true;
-        m_createOptions = withoutLauncherOptions(request.options);
+        m_createOptions = withoutOutputOptions(request.options);
         return describe(kind + L" (-XX:AOTMode=record), file " + names.cachePattern() +
                         L", it did not exist: the JVM records " + written +
                         L" and a background process makes the cache after the run");

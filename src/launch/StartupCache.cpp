@@ -448,6 +448,12 @@ bool startupCacheKeyText(const StartupCacheRequest& request, CacheMechanism mech
     text += std::wstring(L"mechanism ") + (mechanism == CacheMechanism::AotCache ? L"aot" : L"dynamic") + L"\n";
     text += L"executable " + pathKey(request.executable) + L"\n";
     text += L"jvm " + pathKey(request.jvmLibrary) + L" " + stampText(platform::fileStamp(request.jvmLibrary)) + L"\n";
+    // The JDK's own archives beside the library, which a dynamic archive
+    // extends: one made again (a package update runs -Xshare:dump) would make
+    // the JVM refuse the dynamic archive for good.
+    for (const wchar_t* base : {L"classes.jsa", L"classes_nocoops.jsa"})
+        text += std::wstring(L"base ") + base + L" " +
+                stampText(platform::fileStamp(withSeparator(folderOf(request.jvmLibrary)) + base)) + L"\n";
     if (!request.javaHome.empty()) {
         const std::wstring modules = withSeparator(request.javaHome) + L"lib" + platform::kDirSeparator + L"modules";
         text += L"modules " + stampText(platform::fileStamp(modules)) + L"\n";

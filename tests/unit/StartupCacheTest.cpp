@@ -287,6 +287,10 @@ TEST_F(StartupCacheTest, TheKeyChangesWhenAJarOrTheJvmChangesOnDisk) {
     const std::wstring jarChanged = keyHex(request);
     dir.write(L"jvm/lib/server/libjvm", "a JVM library, updated");
     EXPECT_NE(keyHex(request), jarChanged);
+    // The JDK's own archive, made again beside an unchanged library.
+    const std::wstring libraryChanged = keyHex(request);
+    dir.write(L"jvm/lib/server/classes.jsa", "the JDK's archive");
+    EXPECT_NE(keyHex(request), libraryChanged);
     const std::wstring jvmChanged = keyHex(request);
     std::error_code ignored;
     fs::remove(fs::path(jar), ignored);

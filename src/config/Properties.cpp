@@ -119,6 +119,12 @@ std::vector<std::wstring> Properties::getCommandLineArguments() const {
     return arguments;
 }
 
+void Properties::setStartupCache(const std::wstring& value) { m_startupCache = toBool(value); }
+
+void Properties::setStartupCacheDir(const std::wstring& value) {
+    m_startupCacheDir = value.empty() ? value : resolvedAgainst(m_selfHomePath, value);
+}
+
 std::wstring Properties::toString() const {
     std::wstring dump;
     dump += L"m_fullPathAndNameOfExe=" + m_fullPathAndNameOfExe;

@@ -142,6 +142,13 @@ public:
     std::vector<std::wstring> getCommandLineArguments() const;
     std::wstring toString() const;
 
+    // The startup cache: tovik.startup.cache (a boolean) and
+    // tovik.startup.cache.dir (a folder; relative to the application home).
+    void setStartupCache(const std::wstring& value);
+    void setStartupCacheDir(const std::wstring& value);
+    bool isStartupCache() const { return m_startupCache; }
+    const std::wstring& getStartupCacheDir() const { return m_startupCacheDir; }
+
 private:
     void storeArgument(const std::wstring& value, std::size_t index);
     // `visited`: the identities of the folders the scan has entered.
@@ -189,6 +196,9 @@ private:
     std::int32_t m_memoryInitUpperLimit = 2147483647;
     std::int32_t m_memoryInitLowerLimit = 0;
     std::wstring m_splashFile;
+    // The startup cache.
+    bool m_startupCache = false;
+    std::wstring m_startupCacheDir;
 };
 
 }  // namespace tovik

@@ -271,6 +271,7 @@ int JVMLauncher::runJava(bool ownThread) {
         // events still reach the program meanwhile.
         jni::JavaVM* vm = m_javaVM.load();
         vm->functions->DestroyJavaVM(vm);
+        m_startupCache.jvmEnded();
         m_javaVM = nullptr;
         m_jvmLibrary.reset();
         m_consoleHandler.reset();
@@ -296,20 +297,33 @@ void JVMLauncher::addLaunchOptions(bool ownThread) {
 }
 
 jni::JNIEnv* JVMLauncher::createJavaVM() {
+    completeJvmOptions(*m_properties);
+    prepareStartupCache();
     std::vector<jni::JavaVMOption> hooks;
-    if (m_hooks.onEnd) {
+    if (m_hooks.onEnd || m_startupCache.waitsForEnd()) {
         hooks.push_back({const_cast<char*>("exit"), reinterpret_cast<void*>(&JVMLauncher::exitHook)});
         hooks.push_back({const_cast<char*>("abort"), reinterpret_cast<void*>(&JVMLauncher::abortHook)});
     }
+    if (m_startupCache.filtersJvmOutput())
+        hooks.push_back({const_cast<char*>("vfprintf"), reinterpret_cast<void*>(&StartupCache::jvmOutputHook)});
     jni::JavaVMInitArgs args{};
-    buildJvmInitArgs(*m_properties, args, m_options, hooks);
+    fillJvmInitArgs(m_startupCache.leadingOptions(), m_properties->getJavaSystemProperties(), args, m_options, hooks);
     jni::JavaVM* vm = nullptr;
     jni::JNIEnv* env = nullptr;
     if (m_createJavaVM(&vm, reinterpret_cast<void**>(&env), &args) < 0 || !vm || !env)
         throw LauncherError(L"Cannot create Java VM.");
+    m_startupCache.jvmCreated();
     if (exceptionPending(env)) describeAndThrow(env, L"Error occurred while creating Java VM.");
     m_javaVM = vm;
     return env;
+}
+
+void JVMLauncher::prepareStartupCache() {
+    const bool agent = m_mainJar && !m_mainJar->launcherAgentClass().empty();
+    m_startupCache.prepare(*m_properties, *m_properties->getFoundJvm(), agent);
+    const std::wstring& file = m_properties->getDebugFile();
+    if (!file.empty() && !m_startupCache.description().empty())
+        writeDebugLine(file, L"Startup cache: " + m_startupCache.description());
 }
 
 void JVMLauncher::applyJarManifest(jni::JNIEnv* env) {
@@ -382,7 +396,11 @@ void JVMLauncher::ended(int code) {
 }
 
 void TOVIK_JNICALL JVMLauncher::exitHook(jni::jint code) {
-    if (JVMLauncher* launcher = s_instance.load()) launcher->ended(code);
+    if (JVMLauncher* launcher = s_instance.load()) {
+        // The JVM wrote what it writes at its end before it calls this hook.
+        launcher->m_startupCache.jvmEnded();
+        launcher->ended(code);
+    }
 }
 
 void TOVIK_JNICALL JVMLauncher::abortHook() {

@@ -14,6 +14,7 @@
 #include "launch/JniTypes.h"
 #include "launch/JvmInitArgs.h"
 #include "launch/MainJar.h"
+#include "launch/StartupCache.h"
 #include "platform/platform.h"
 
 namespace tovik {
@@ -79,6 +80,8 @@ private:
     int runJava(bool ownThread);
     void addLaunchOptions(bool ownThread);
     jni::JNIEnv* createJavaVM();
+    // Decides the class-data cache's options and notes them in the debug log.
+    void prepareStartupCache();
     void applyJarManifest(jni::JNIEnv* env);
     jni::jobjectArray newArgumentArray(jni::JNIEnv* env);
     void ended(int code);
@@ -103,6 +106,8 @@ private:
     std::unique_ptr<platform::Library> m_jvmLibrary;
     JvmOptionStorage m_options;
     std::optional<platform::ConsoleHandlerScope> m_consoleHandler;
+    // The class-data cache of this launch (tovik.startup.cache).
+    StartupCache m_startupCache;
 };
 
 }  // namespace tovik

@@ -46,12 +46,12 @@ void expandWildcards(std::wstring& option) {
 
 void buildJvmInitArgs(Properties& properties, jni::JavaVMInitArgs& args, JvmOptionStorage& storage,
                       const std::vector<jni::JavaVMOption>& hooks) {
-    guarded(L"Error while setting up JVM init arguments.", Messages::Shown, [&] {
-        args.version = jni::JNI_VERSION_1_2;
-        args.nOptions = 0;
-        args.options = nullptr;
-        args.ignoreUnrecognized = 0;
+    completeJvmOptions(properties);
+    fillJvmInitArgs({}, properties.getJavaSystemProperties(), args, storage, hooks);
+}
 
+void completeJvmOptions(Properties& properties) {
+    guarded(L"Error while setting up JVM init arguments.", Messages::Shown, [&] {
         std::vector<std::wstring>& list = properties.getJavaSystemProperties();
         const std::wstring& jars = properties.getJarsInClasspath();
         const std::wstring& libraryPath = properties.getLibraryPath();
@@ -81,14 +81,26 @@ void buildJvmInitArgs(Properties& properties, jni::JavaVMInitArgs& args, JvmOpti
             appendList(option, libraryPath);
             list.push_back(std::move(option));
         }
+    });
+}
 
-        storage.texts.assign(list.size(), std::string());
-        storage.options.assign(list.size(), jni::JavaVMOption{});
-        for (std::size_t i = 0; i < list.size(); ++i) {
+void fillJvmInitArgs(const std::vector<std::wstring>& leading, const std::vector<std::wstring>& options,
+                     jni::JavaVMInitArgs& args, JvmOptionStorage& storage, const std::vector<jni::JavaVMOption>& hooks) {
+    guarded(L"Error while setting up JVM init arguments.", Messages::Shown, [&] {
+        args.version = jni::JNI_VERSION_1_2;
+        args.nOptions = 0;
+        args.options = nullptr;
+        args.ignoreUnrecognized = 0;
+
+        const std::size_t count = leading.size() + options.size();
+        storage.texts.assign(count, std::string());
+        storage.options.assign(count, jni::JavaVMOption{});
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::wstring& text = i < leading.size() ? leading[i] : options[i - leading.size()];
             // An option the JVM cannot be given as text is not passed on as a
             // null pointer, which the JVM would read without a test.
-            if (!platform::toNarrow(list[i], storage.texts[i]))
-                throw LauncherError(L"This JVM option cannot be given to the JVM as text: " + list[i]);
+            if (!platform::toNarrow(text, storage.texts[i]))
+                throw LauncherError(L"This JVM option cannot be given to the JVM as text: " + text);
             storage.options[i].optionString = &storage.texts[i][0];
             storage.options[i].extraInfo = nullptr;
         }

@@ -2,6 +2,7 @@
 // the same on every build; win32/ and posix/ implement this header.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -335,7 +336,8 @@ namespace tovik::platform {
 bool isRelativePath(const std::wstring& path);
 }  // namespace tovik::platform
 
-// ============================================================================
+// =====================================================================}  // namespace tovik::platform
+
 // The console programs and Windows services: threads that wait for each
 // other, the process's standard streams and end, the service control manager
 // and the event log. On Linux there is no service control manager: its
@@ -537,5 +539,72 @@ public:
 };
 ServiceHost& serviceHost();
 void setServiceHost(ServiceHost* replacement);  // nullptr restores the system's
+
+}  // namespace tovik::platform
+
+// ---- startup cache: its folder and files, background processes, the JVM's output ----
+
+namespace tovik::platform {
+
+// The folder that holds the launcher's class-data caches unless the
+// configuration names one: %LOCALAPPDATA%\Tovik\cache on Windows,
+// ${XDG_CACHE_HOME:-~/.cache}/tovik elsewhere. Empty when the system names no
+// such place.
+std::wstring defaultStartupCacheFolder();
+
+// What a path names now, links followed.
+struct FileStamp {
+    bool exists = false;
+    bool isDirectory = false;
+    std::uint64_t size = 0;
+    // The last modification, as finely as the system keeps it: nanoseconds
+    // since 1970 on POSIX systems, 100-nanosecond units since 1601 on Windows.
+    std::int64_t modified = 0;
+};
+FileStamp fileStamp(const std::wstring& path);
+
+// Creates the folder and every missing folder above it. True when it exists
+// as a folder afterwards.
+bool createFolders(const std::wstring& path);
+// Creates an empty file that does not exist yet; false when it exists or
+// cannot be made (a folder that cannot be written).
+bool createNewFile(const std::wstring& path);
+// Renames a file within its file system; an existing `to` is replaced in the
+// same step, so that another process sees the old file or the new one, never
+// a part.
+bool renameFile(const std::wstring& from, const std::wstring& to);
+// Deletes a file, also one marked read-only. False when it stays.
+bool removeFile(const std::wstring& path);
+// The bytes this user may still write on the folder's file system; false when
+// the system does not say.
+bool freeBytes(const std::wstring& folder, std::uint64_t& bytes);
+// Whether a process with this id is running.
+bool processRunning(unsigned long pid);
+
+// Starts `program` with `arguments` (those after the program's own name) and
+// the launcher's environment plus `variable`=`value`, in the background: no
+// window, standard streams on the null device, in a session of its own so that
+// closing the launcher's terminal or console does not end it. Does not wait.
+bool startBackgroundProcess(const std::wstring& program, const std::vector<std::wstring>& arguments,
+                            const std::wstring& variable, const std::wstring& value);
+// The same, waiting for its end: its exit code, or -1 when it could not start.
+int runBackgroundProcess(const std::wstring& program, const std::vector<std::wstring>& arguments,
+                         const std::wstring& variable, const std::wstring& value);
+
+// The JVM's "vfprintf" hook hands over the output the JVM would write itself,
+// as a format and its arguments, with the JVM's C stream. Whether that output
+// can be written where the JVM would have written it: not on Windows, where the
+// stream belongs to the JVM's own C run-time and not to the launcher's.
+#ifdef _WIN32
+inline constexpr bool kJvmOutputPassesThrough = false;
+#else
+inline constexpr bool kJvmOutputPassesThrough = true;
+#endif
+// The text of a format and its arguments, as the C run-time's printf makes it
+// (empty where the output does not pass through).
+std::string formatJvmOutput(const char* format, va_list args);
+// Writes text to the file that the JVM's stream writes to, unbuffered as the
+// JVM writes without the hook. Does nothing where the output cannot pass.
+void writeJvmOutput(void* stream, const std::string& text);
 
 }  // namespace tovik::platform

@@ -2,6 +2,7 @@
 
 #include "config/Properties.h"
 #include "launch/JVMLauncher.h"
+#include "launch/StartupCache.h"
 #include "platform/platform.h"
 #include "base/Guard.h"
 #include "base/LauncherError.h"
@@ -34,6 +35,8 @@ std::vector<std::wstring> buildArgumentVector(const std::wstring& commandTail) {
 }
 
 int run(const std::vector<std::wstring>& argv) {
+    // The launcher started again in the background to make a class-data cache.
+    if (isStartupCacheHelper()) return runStartupCacheHelper(argv);
     return guarded(nullptr, Messages::Shown, [&] {
         LaunchSession session;
         createProperties(session, argv);

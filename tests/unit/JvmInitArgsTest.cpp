@@ -5,6 +5,7 @@
 
 #include "TestSupport.h"
 #include "config/Properties.h"
+#include "base/TextReaders.h"
 
 namespace tovik {
 namespace {
@@ -147,6 +148,39 @@ TEST(JvmInitArgs, OptionTextsLiveAsLongAsTheirStorage) {
     properties.getJavaSystemProperties().clear();  // the record's texts are not the ones the JVM reads
     EXPECT_STREQ(first.options[0].optionString, "-Dfirst=1");
     EXPECT_STREQ(second.options[0].optionString, "-Dsecond=2");
+}
+
+}  // namespace
+}  // namespace tovik
+
+namespace tovik {
+namespace {
+
+// The launcher's own options (the startup cache's) go before the configured
+// ones, in the order given; the hooks follow all of them.
+TEST(JvmInitArgsSteps, LeadingOptionsComeFirstAndHooksLast) {
+    Scanned scanned(true, false);
+    scanned.properties.addJavaSystemProperty(L"-Xlog:cds");
+    completeJvmOptions(scanned.properties);
+    const std::vector<std::wstring>& options = scanned.properties.getJavaSystemProperties();
+    ASSERT_EQ(options.size(), 2u);
+    int hookTarget = 0;
+    const std::vector<jni::JavaVMOption> hooks = {{const_cast<char*>("exit"), &hookTarget}};
+    jni::JavaVMInitArgs args{};
+    JvmOptionStorage storage;
+    fillJvmInitArgs({L"-Xlog:cds*=off", L"-XX:SharedArchiveFile=a.jsa"}, options, args, storage, hooks);
+    ASSERT_EQ(args.nOptions, 5);
+    EXPECT_STREQ(args.options[0].optionString, "-Xlog:cds*=off");
+    EXPECT_STREQ(args.options[1].optionString, "-XX:SharedArchiveFile=a.jsa");
+    EXPECT_STREQ(args.options[2].optionString, "-Xlog:cds");
+    EXPECT_TRUE(startsWith(options[1], L"-Djava.class.path=")) << options[1];
+    EXPECT_EQ(args.options[3].optionString, narrow(options[1]));
+    EXPECT_STREQ(args.options[4].optionString, "exit");
+    EXPECT_EQ(args.options[4].extraInfo, &hookTarget);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(args.options[i].extraInfo, nullptr);
+    // Nothing of the leading options reaches the record.
+    EXPECT_EQ(scanned.properties.getJavaSystemProperties(), options);
+    EXPECT_EQ(options.size(), 2u);
 }
 
 }  // namespace

@@ -31,6 +31,8 @@ std::wstring fingerprint(const Properties& p) {
         text += L"|" + std::to_wstring(number);
     text += p.getErrorShowDetail() ? L"|detail" : L"|no detail";
     text += p.isMemoryCheckLimits() ? L"|check" : L"|no check";
+    text += p.isStartupCache() ? L"|cache" : L"|no cache";
+    text += L"|" + p.getStartupCacheDir();
     return text;
 }
 
@@ -56,7 +58,9 @@ TEST(PropertyKeys, TheTableHoldsEveryKeyInOrder) {
         L"tovik.memory.max.total.percent", L"tovik.memory.init.total.percent", L"tovik.memory.max.upper.limit",
         L"tovik.memory.init.upper.limit", L"tovik.memory.max.lower.limit", L"tovik.memory.init.lower.limit",
         L"tovik.error.default.text", L"tovik.error.show.detail", L"tovik.main.jar", L"tovik.service.start",
-        L"tovik.service.account", L"tovik.service.stop.timeout", L"tovik.service.restart", L"tovik.service.log.dir"};
+        L"tovik.service.account", L"tovik.service.stop.timeout", L"tovik.service.restart", L"tovik.service.log.dir",
+        L"tovik.startup.cache",
+        L"tovik.startup.cache.dir"};
     Strings names;
     for (const PropertyKey* key = propertyKeysBegin(); key != propertyKeysEnd(); ++key) names.emplace_back(key->name);
     EXPECT_EQ(names, expected);
@@ -157,6 +161,10 @@ protected:
             {L"tovik.service.stop.timeout=45", [](Properties& p) { EXPECT_EQ(p.getServiceStopTimeout(), L"45"); }},
             {L"tovik.service.restart=5,60", [](Properties& p) { EXPECT_EQ(p.getServiceRestart(), L"5,60"); }},
             {L"tovik.service.log.dir=D:\\Logs", [](Properties& p) { EXPECT_EQ(p.getServiceLogDir(), L"D:\\Logs"); }},
+            {L"tovik.startup.cache=true", [](Properties& p) { EXPECT_TRUE(p.isStartupCache()); }},
+            {L"tovik.startup.cache.dir=" + dir.file(L"cache"), [this](Properties& p) {
+                 EXPECT_EQ(p.getStartupCacheDir(), dir.file(L"cache"));
+             }},
         };
     }
 
@@ -166,7 +174,7 @@ protected:
 
 TEST_F(KeyDispatch, EachKeyReachesItsOwnSetterAndNothingElse) {
     const std::vector<KeyCase> all = cases();
-    ASSERT_EQ(all.size(), 39u);
+    ASSERT_EQ(all.size(), 41u);
     const std::wstring untouched = fingerprint(Properties());
     for (std::size_t i = 0; i < all.size(); ++i) {
         SCOPED_TRACE(all[i].line);

@@ -6,29 +6,18 @@
 
 #include "platform/platform.h"
 #include "platform/win32/Handles.h"
+#include "platform/win32/LongPaths.h"
 
 namespace tovik::platform {
+
+using win32::extendedLength;
+using win32::hasNul;
+
 namespace {
 
-bool hasNul(const std::wstring& text) { return text.find(L'\0') != std::wstring::npos; }
-
-// A path of MAX_PATH characters or more reaches the file system only in its
-// extended-length form, absolute and normalised ("\\?\C:\..." or
-// "\\?\UNC\server\share\..."): a class path may name jars in deep folders.
-std::wstring longForm(const std::wstring& path) {
-    if (path.size() < MAX_PATH || path.compare(0, 4, L"\\\\?\\") == 0) return path;
-    const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (needed == 0) return path;
-    std::vector<wchar_t> buffer(needed);
-    const DWORD length = GetFullPathNameW(path.c_str(), needed, buffer.data(), nullptr);
-    if (length == 0 || length >= needed) return path;
-    const std::wstring full(buffer.data(), length);
-    if (full.compare(0, 2, L"\\\\") == 0) return L"\\\\?\\UNC\\" + full.substr(2);
-    return L"\\\\?\\" + full;
-}
 
 bool isFolder(const std::wstring& path) {
-    const DWORD attributes = GetFileAttributesW(longForm(path).c_str());
+    const DWORD attributes = GetFileAttributesW(extendedLength(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
@@ -64,7 +53,7 @@ std::wstring defaultStartupCacheFolder() {
 FileStamp fileStamp(const std::wstring& path) {
     FileStamp stamp;
     WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (path.empty() || hasNul(path) || !GetFileAttributesExW(longForm(path).c_str(), GetFileExInfoStandard, &data))
+    if (path.empty() || hasNul(path) || !GetFileAttributesExW(extendedLength(path).c_str(), GetFileExInfoStandard, &data))
         return stamp;
     stamp.exists = true;
     stamp.isDirectory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -85,14 +74,14 @@ bool createFolders(const std::wstring& path) {
         const std::wstring parent = path.substr(0, parentEnd);
         if (!isRoot(parent) && !createFolders(parent)) return false;
     }
-    if (CreateDirectoryW(longForm(path).c_str(), nullptr)) return true;
+    if (CreateDirectoryW(extendedLength(path).c_str(), nullptr)) return true;
     // Another process may have made it meanwhile.
     return GetLastError() == ERROR_ALREADY_EXISTS && isFolder(path);
 }
 
 bool createNewFile(const std::wstring& path) {
     if (hasNul(path)) return false;
-    win32::FileHandle file = win32::ownFile(CreateFileW(longForm(path).c_str(), GENERIC_WRITE,
+    win32::FileHandle file = win32::ownFile(CreateFileW(extendedLength(path).c_str(), GENERIC_WRITE,
                                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     return file != nullptr;
@@ -100,18 +89,18 @@ bool createNewFile(const std::wstring& path) {
 
 bool renameFile(const std::wstring& from, const std::wstring& to) {
     if (hasNul(from) || hasNul(to)) return false;
-    const std::wstring target = longForm(to);
-    if (MoveFileExW(longForm(from).c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+    const std::wstring target = extendedLength(to);
+    if (MoveFileExW(extendedLength(from).c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
     // A read-only file (the JVM makes its archives so) is not replaced.
     const DWORD attributes = GetFileAttributesW(target.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) == 0) return false;
     SetFileAttributesW(target.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-    return MoveFileExW(longForm(from).c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    return MoveFileExW(extendedLength(from).c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
 bool removeFile(const std::wstring& path) {
     if (hasNul(path)) return false;
-    const std::wstring name = longForm(path);
+    const std::wstring name = extendedLength(path);
     const DWORD attributes = GetFileAttributesW(name.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return GetLastError() == ERROR_FILE_NOT_FOUND;
     if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(name.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);

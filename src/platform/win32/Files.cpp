@@ -6,29 +6,12 @@
 
 #include "platform/platform.h"
 #include "platform/win32/Handles.h"
+#include "platform/win32/LongPaths.h"
 
 namespace tovik::platform {
-namespace {
 
-bool hasNul(const std::wstring& text) { return text.find(L'\0') != std::wstring::npos; }
-
-// A path of MAX_PATH characters or more reaches the file system only in its
-// extended-length form ("\\?\C:\..." or "\\?\UNC\server\share\..."), which
-// must be absolute and normalised: a launcher installed in a deep folder must
-// still read its ".lap" file.
-std::wstring extendedLength(const std::wstring& path) {
-    if (path.size() < MAX_PATH || path.compare(0, 4, L"\\\\?\\") == 0) return path;
-    const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (needed == 0) return path;
-    std::vector<wchar_t> buffer(needed);
-    const DWORD length = GetFullPathNameW(path.c_str(), needed, buffer.data(), nullptr);
-    if (length == 0 || length >= needed) return path;
-    const std::wstring full(buffer.data(), length);
-    if (full.compare(0, 2, L"\\\\") == 0) return L"\\\\?\\UNC\\" + full.substr(2);
-    return L"\\\\?\\" + full;
-}
-
-}  // namespace
+using win32::extendedLength;
+using win32::hasNul;
 
 bool pathExists(const std::wstring& path) {
     if (path.empty() || hasNul(path)) return false;

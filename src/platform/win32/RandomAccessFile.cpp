@@ -4,24 +4,13 @@
 
 #include "platform/platform.h"
 #include "platform/win32/Handles.h"
+#include "platform/win32/LongPaths.h"
 
 namespace tovik::platform {
-namespace {
 
-// A path of MAX_PATH characters or more reaches the file system only in its
-// extended-length form ("\\?\C:\..." or "\\?\UNC\server\share\..."), which
-// must be absolute and normalised. (The same helper as in Files.cpp.)
-std::wstring extendedLength(const std::wstring& path) {
-    if (path.size() < MAX_PATH || path.compare(0, 4, L"\\\\?\\") == 0) return path;
-    const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (needed == 0) return path;
-    std::vector<wchar_t> buffer(needed);
-    const DWORD length = GetFullPathNameW(path.c_str(), needed, buffer.data(), nullptr);
-    if (length == 0 || length >= needed) return path;
-    const std::wstring full(buffer.data(), length);
-    if (full.compare(0, 2, L"\\\\") == 0) return L"\\\\?\\UNC\\" + full.substr(2);
-    return L"\\\\?\\" + full;
-}
+using win32::extendedLength;
+
+namespace {
 
 // ReadFile takes a 32-bit count; larger reads go in pieces of this size.
 constexpr DWORD kMaxReadPiece = 1u << 30;

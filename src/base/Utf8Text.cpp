@@ -1,5 +1,7 @@
 #include "base/Utf8Text.h"
 
+#include "platform/Utf8Codec.h"
+
 namespace tovik {
 namespace {
 
@@ -16,18 +18,6 @@ void appendUnit(std::string& out, char32_t c) {
     }
 }
 
-void appendCodePoint(std::wstring& out, char32_t c) {
-    if constexpr (sizeof(wchar_t) == 2) {
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out += static_cast<wchar_t>(0xD800 + (c >> 10));
-            out += static_cast<wchar_t>(0xDC00 + (c & 0x3FF));
-            return;
-        }
-    }
-    out += static_cast<wchar_t>(c);
-}
-
 }  // namespace
 
 std::wstring wideFromUtf8(std::string_view bytes) {
@@ -35,28 +25,10 @@ std::wstring wideFromUtf8(std::string_view bytes) {
     out.reserve(bytes.size());
     std::size_t i = 0;
     while (i < bytes.size()) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        const int length = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-        if (length == 0 || i + static_cast<std::size_t>(length) > bytes.size()) {
-            out += static_cast<wchar_t>(0xFFFD);
-            ++i;
-            continue;
-        }
-        char32_t c = length == 1 ? b : b & (0x7F >> length);
-        bool valid = true;
-        for (int k = 1; k < length && valid; ++k) {
-            const auto next = static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(k)]);
-            valid = (next & 0xC0) == 0x80;
-            c = (c << 6) | (next & 0x3F);
-        }
-        static const char32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (!valid || c < kMinimum[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-            out += static_cast<wchar_t>(0xFFFD);
-            ++i;
-            continue;
-        }
-        appendCodePoint(out, c);
-        i += static_cast<std::size_t>(length);
+        char32_t c = 0;
+        const std::size_t length = platform::utf8Sequence(bytes, i, c);
+        platform::appendWide(out, length ? c : 0xFFFD);
+        i += length ? length : 1;
     }
     return out;
 }

@@ -1,5 +1,7 @@
 #include "config/FileEncoding.h"
 
+#include "platform/Utf8Codec.h"
+
 namespace tovik {
 namespace {
 
@@ -16,39 +18,6 @@ const std::string_view kUtf8Bom("\xEF\xBB\xBF", 3);
 const std::string_view kUtf16LEBom("\xFF\xFE", 2);
 const std::string_view kUtf16BEBom("\xFE\xFF", 2);
 
-// Appends one character in the conventions of wide text.
-void append(std::wstring& text, char32_t c) {
-    if constexpr (sizeof(wchar_t) == 2) {
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            text += static_cast<wchar_t>(0xD800 + (c >> 10));
-            text += static_cast<wchar_t>(0xDC00 + (c & 0x3FF));
-            return;
-        }
-    }
-    text += static_cast<wchar_t>(c);
-}
-
-// The length of the well-formed UTF-8 sequence at `i` and its character, or 0.
-std::size_t utf8Sequence(std::string_view bytes, std::size_t i, char32_t& c) {
-    const auto b = static_cast<unsigned char>(bytes[i]);
-    if (b < 0x80) {
-        c = b;
-        return 1;
-    }
-    const std::size_t length = (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-    if (length == 0 || bytes.size() - i < length) return 0;
-    c = b & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-        const auto next = static_cast<unsigned char>(bytes[i + k]);
-        if ((next & 0xC0) != 0x80) return 0;
-        c = (c << 6) | (next & 0x3F);
-    }
-    static const char32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (c < kMinimum[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
-    return length;
-}
-
 std::wstring decodeLatin1(std::string_view bytes) {
     std::wstring text(bytes.size(), L'\0');
     for (std::size_t i = 0; i < bytes.size(); ++i) text[i] = static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]));
@@ -61,13 +30,13 @@ std::wstring decodeUtf8(std::string_view bytes) {
     std::size_t i = 0;
     while (i < bytes.size()) {
         char32_t c = 0;
-        const std::size_t length = utf8Sequence(bytes, i, c);
+        const std::size_t length = platform::utf8Sequence(bytes, i, c);
         if (length == 0) {  // not reached for well-formed bytes
-            append(text, kReplacement);
+            platform::appendWide(text, kReplacement);
             ++i;
             continue;
         }
-        append(text, c);
+        platform::appendWide(text, c);
         i += length;
     }
     return text;
@@ -86,15 +55,15 @@ std::wstring decodeUtf16(std::string_view bytes, bool littleEndian) {
         const char32_t c = unit(i);
         i += 2;
         if (isHighSurrogate(c) && i + 1 < bytes.size() && isLowSurrogate(unit(i))) {
-            append(text, 0x10000 + ((c - 0xD800) << 10) + (unit(i) - 0xDC00));
+            platform::appendWide(text, 0x10000 + ((c - 0xD800) << 10) + (unit(i) - 0xDC00));
             i += 2;
         } else if (isHighSurrogate(c) || isLowSurrogate(c)) {
-            append(text, kReplacement);
+            platform::appendWide(text, kReplacement);
         } else {
-            append(text, c);
+            platform::appendWide(text, c);
         }
     }
-    if (i < bytes.size()) append(text, kReplacement);
+    if (i < bytes.size()) platform::appendWide(text, kReplacement);
     return text;
 }
 
@@ -120,7 +89,7 @@ bool isWellFormedUtf8(std::string_view bytes) {
             continue;
         }
         char32_t c = 0;
-        const std::size_t length = utf8Sequence(bytes, i, c);
+        const std::size_t length = platform::utf8Sequence(bytes, i, c);
         if (length == 0) return false;
         i += length;
     }

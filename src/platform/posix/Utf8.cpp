@@ -1,5 +1,7 @@
 #include "platform/posix/Utf8.h"
 
+#include "platform/Utf8Codec.h"
+
 namespace tovik::platform::posix {
 namespace {
 
@@ -21,21 +23,7 @@ std::string toUtf8(const std::wstring& text) {
             continue;
         }
         if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
+        appendUtf8(out, c);
     }
     return out;
 }
@@ -45,28 +33,11 @@ std::wstring fromUtf8(const std::string& bytes) {
     out.reserve(bytes.size());
     std::size_t i = 0;
     while (i < bytes.size()) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        const int length = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
         char32_t c = 0;
-        bool valid = length != 0 && i + length <= bytes.size();
-        if (valid) {
-            c = length == 1 ? b : b & (0x7F >> length);
-            for (int k = 1; k < length; ++k) {
-                const auto next = static_cast<unsigned char>(bytes[i + k]);
-                if ((next & 0xC0) != 0x80) {
-                    valid = false;
-                    break;
-                }
-                c = (c << 6) | (next & 0x3F);
-            }
-            // Overlong forms, encoded surrogates and values beyond Unicode are
-            // no UTF-8: decoded, they would not give the same bytes back.
-            static const char32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
-            valid = valid && c >= kMinimum[length] && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
-        }
-        if (!valid) {
+        const std::size_t length = utf8Sequence(bytes, i, c);
+        if (length == 0) {
             // One byte at a time: the bytes after it may begin a character.
-            out += static_cast<wchar_t>(kEscapeBase + b);
+            out += static_cast<wchar_t>(kEscapeBase + static_cast<unsigned char>(bytes[i]));
             ++i;
             continue;
         }

@@ -64,9 +64,17 @@ class ServiceTest(unittest.TestCase):
                 return status
             time.sleep(0.2)
 
-    def registry(self, name, key=SERVICE_KEY):
-        """The values of the service's registry key, {name: (type, data)}; {} when there is none."""
-        code, out = wine_command("reg", "query", key + name)
+    def registry(self, name, key=SERVICE_KEY, present=False):
+        """The values of the service's registry key, {name: (type, data)}; {} when there is none.
+        With `present`, a key that is not there yet is asked for again for a few
+        seconds: in a prefix just made, reg.exe has been seen to miss a key that
+        the service manager had written a moment before."""
+        deadline = time.time() + (10 if present else 0)
+        while True:
+            code, out = wine_command("reg", "query", key + name)
+            if code == 0 or time.time() > deadline:
+                break
+            time.sleep(0.5)
         if code != 0:
             return {}
         values = {}
@@ -86,7 +94,7 @@ class ServiceTest(unittest.TestCase):
         self.assertEqual(result.error_lines, [
             "Warning: the service TovikSvcInstall gets its recovery actions only when its process ends unexpectedly, "
             "not when it stops with an error code: this system does not support the setting. System error 124"])
-        values = self.registry("TovikSvcInstall")
+        values = self.registry("TovikSvcInstall", present=True)
         self.assertEqual(values["ImagePath"][1],
                          '"%s" --tovik-service alpha "b c" "d\\"e" f\\' % program_path(app.exe))
         self.assertEqual(values["DisplayName"], ("REG_SZ", "Tovik Install Test"))
@@ -97,7 +105,7 @@ class ServiceTest(unittest.TestCase):
         self.assertEqual(values["PreshutdownTimeout"], ("REG_DWORD", hex(40000)))
         self.assertEqual(self.query("TovikSvcInstall")["state"], "STOPPED")
         # The program is the message file of the service's event source.
-        self.assertEqual(self.registry("TovikSvcInstall", EVENT_SOURCE_KEY),
+        self.assertEqual(self.registry("TovikSvcInstall", EVENT_SOURCE_KEY, present=True),
                          {"EventMessageFile": ("REG_EXPAND_SZ", program_path(app.exe)),
                           "TypesSupported": ("REG_DWORD", "0x7")})
 
@@ -110,7 +118,7 @@ class ServiceTest(unittest.TestCase):
         removed = app.run(["--uninstall"])
         self.assertEqual((removed.code, removed.stdout.strip()), (0, "Removed the service TovikSvcInstall"), removed)
         self.assertEqual(self.registry("TovikSvcInstall"), {})
-        self.assertEqual(self.registry("TovikSvcInstall", EVENT_SOURCE_KEY), {})
+        self.assertEqual(self.registry("TovikSvcInstall", EVENT_SOURCE_KEY, present=True), {})
         missing = app.run(["--uninstall"])
         self.assertEqual(missing.code, 1, missing)
         self.assertEqual(missing.error_lines, [DEFAULT + " Cannot uninstall the service TovikSvcInstall: no service "
@@ -123,7 +131,7 @@ class ServiceTest(unittest.TestCase):
                                                    "tovik.service.account=NT AUTHORITY\\LocalService\n")
         result = app.run(["/add"])
         self.assertEqual(result.code, 0, result)
-        values = self.registry("TovikSvcAuto")
+        values = self.registry("TovikSvcAuto", present=True)
         self.assertEqual(values["Start"], ("REG_DWORD", "0x2"))
         self.assertEqual(values["ObjectName"], ("REG_SZ", "NT AUTHORITY\\LocalService"))
         self.assertEqual(values["ImagePath"][1], '"%s" --tovik-service' % program_path(app.exe))

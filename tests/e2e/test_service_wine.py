@@ -66,23 +66,20 @@ class ServiceTest(unittest.TestCase):
 
     def registry(self, name, key=SERVICE_KEY, present=False):
         """The values of the service's registry key, {name: (type, data)}; {} when there is none.
-        With `present`, a key that is not there yet is asked for again for a few
-        seconds: in a prefix just made, reg.exe has been seen to miss a key that
-        the service manager had written a moment before."""
+        With `present`, a key that shows no values yet is asked for again for a
+        few seconds: in the CI run's prefix, reg.exe once showed none for a key
+        that the service manager had just written."""
         deadline = time.time() + (10 if present else 0)
         while True:
             code, out = wine_command("reg", "query", key + name)
-            if code == 0 or time.time() > deadline:
-                break
+            values = {}
+            for line in out.splitlines() if code == 0 else []:
+                parts = line.strip().split("    ", 2)
+                if len(parts) == 3:
+                    values[parts[0]] = (parts[1], parts[2])
+            if values or time.time() > deadline:
+                return values
             time.sleep(0.5)
-        if code != 0:
-            return {}
-        values = {}
-        for line in out.splitlines():
-            parts = line.strip().split("    ", 2)
-            if len(parts) == 3:
-                values[parts[0]] = (parts[1], parts[2])
-        return values
 
     def test_install_registers_the_service_as_configured(self):
         app = self.service_app("TovikSvcInstall", lap="tovik.service.display.name=Tovik Install Test\n"

@@ -29,6 +29,16 @@ std::wstring decodeUtf8(std::string_view bytes) {
     text.reserve(bytes.size());
     std::size_t i = 0;
     while (i < bytes.size()) {
+        // Runs of ASCII, the common case, appended whole.
+        std::size_t run = i;
+        while (run < bytes.size() && static_cast<unsigned char>(bytes[run]) < 0x80) ++run;
+        if (run > i) {
+            const std::size_t at = text.size();
+            text.resize(at + (run - i));
+            for (std::size_t k = i; k < run; ++k) text[at + (k - i)] = static_cast<wchar_t>(bytes[k]);
+            i = run;
+            continue;
+        }
         char32_t c = 0;
         const std::size_t length = platform::utf8Sequence(bytes, i, c);
         if (length == 0) {  // not reached for well-formed bytes

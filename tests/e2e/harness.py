@@ -26,6 +26,10 @@ SEP = "\\" if WINDOWS else "/"
 LIST_SEP = ";" if WINDOWS else ":"
 EXE_SUFFIX = ".exe" if WINDOWS else ""
 WINE_DIR = "/usr/lib/wine"
+# The real JVMs of the Linux tests: OpenJDK 17 from Debian (scripts/install-deps)
+# and, where the machine has it, Temurin 25 (its cases say so when they skip).
+JDK17 = os.environ.get("TOVIK_JAVA_HOME", "/usr/lib/jvm/java-17-openjdk-amd64")
+JDK25 = "/usr/lib/jvm/temurin-25-jdk-amd64"
 
 
 def skip_unless(*platforms):

@@ -12,10 +12,8 @@ import tempfile
 import time
 import unittest
 
-from harness import LauncherTestCase, PLATFORM, SOURCE_DIR
+from harness import JDK17, JDK25, LauncherTestCase, PLATFORM, SOURCE_DIR
 
-JDK17 = os.environ.get("TOVIK_JAVA_HOME", "/usr/lib/jvm/java-17-openjdk-amd64")
-JDK25 = "/usr/lib/jvm/temurin-25-jdk-amd64"
 SOURCES = os.path.join(SOURCE_DIR, "tests", "fixtures", "java")
 
 

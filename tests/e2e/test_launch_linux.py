@@ -10,9 +10,9 @@ import tempfile
 import time
 import unittest
 
-from harness import LauncherTestCase, PLATFORM, SOURCE_DIR, run
+from harness import JDK17, LauncherTestCase, PLATFORM, SOURCE_DIR, run
 
-JAVA_HOME = os.environ.get("TOVIK_JAVA_HOME", "/usr/lib/jvm/java-17-openjdk-amd64")
+JAVA_HOME = JDK17
 JAVAC = os.path.join(JAVA_HOME, "bin", "javac")
 JAR = os.path.join(JAVA_HOME, "bin", "jar")
 PROBES = os.path.join(SOURCE_DIR, "tests", "fixtures", "java")
@@ -122,25 +122,21 @@ class LaunchLinuxTest(LauncherTestCase):
     def test_heap_percentage_becomes_the_maximum_heap(self):
         with open("/proc/meminfo") as f:
             total_kb = int([l for l in f if l.startswith("MemTotal:")][0].split()[1])
-        result = self.java_app("probe.PrintArgs", "tovik.memory.max.total.percent=5\n").run()
-        self.assertEqual(result.code, 0, result)
-        max_memory = int(self.values(result)["maxMemory"])
         expected = total_kb * 1024 * 5 // 100
-        # The JVM reports the heap less one survivor space.
-        self.assertGreater(max_memory, expected * 0.8, result)
-        self.assertLessEqual(max_memory, expected * 1.01, result)
-
-    def test_a_negative_upper_limit_is_no_limit(self):
-        # Once it gave the largest heap there is (-Xmx2147483647k).
-        with open("/proc/meminfo") as f:
-            total_kb = int([l for l in f if l.startswith("MemTotal:")][0].split()[1])
-        result = self.java_app("probe.PrintArgs", "tovik.memory.max.total.percent=5\n"
-                                                  "tovik.memory.max.upper.limit=-1\n").run(timeout=60)
-        self.assertEqual(result.code, 0, result)
-        max_memory = int(self.values(result)["maxMemory"])
-        expected = total_kb * 1024 * 5 // 100
-        self.assertGreater(max_memory, expected * 0.8, result)
-        self.assertLessEqual(max_memory, expected * 1.01, result)
+        cases = [
+            ("percentage alone", ""),
+            # A negative limit counts as no limit: once it gave the largest
+            # heap there is (-Xmx2147483647k).
+            ("negative upper limit", "tovik.memory.max.upper.limit=-1\n"),
+        ]
+        for name, extra in cases:
+            with self.subTest(name):
+                result = self.java_app("probe.PrintArgs", "tovik.memory.max.total.percent=5\n" + extra).run(timeout=60)
+                self.assertEqual(result.code, 0, result)
+                max_memory = int(self.values(result)["maxMemory"])
+                # The JVM reports the heap less one survivor space.
+                self.assertGreater(max_memory, expected * 0.8, result)
+                self.assertLessEqual(max_memory, expected * 1.01, result)
 
     def test_a_jar_named_in_latin1_is_on_the_class_path(self):
         # The name's bytes reach the JVM as they are on disk. Java itself

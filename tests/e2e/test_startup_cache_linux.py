@@ -13,10 +13,8 @@ import tempfile
 import time
 import unittest
 
-from harness import LauncherTestCase, PLATFORM
+from harness import JDK17, JDK25, LauncherTestCase, PLATFORM
 
-JDK17 = os.environ.get("TOVIK_JAVA_HOME", "/usr/lib/jvm/java-17-openjdk-amd64")
-JDK25 = "/usr/lib/jvm/temurin-25-jdk-amd64"
 JAVAC = os.path.join(JDK17, "bin", "javac")
 JAR = os.path.join(JDK17, "bin", "jar")
 

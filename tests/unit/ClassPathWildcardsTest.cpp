@@ -80,10 +80,12 @@ TEST_F(Wildcards, AFolderWithoutJarsOrMissingLeavesNothing) {
 }
 
 TEST_F(Wildcards, AStarAloneIsTheCurrentFolder) {
-    const std::wstring saved = platform::currentDirectory();
-    ASSERT_TRUE(platform::changeDirectory(dir.file(L"lib")));
-    Strings found = expand({L"*"});
-    platform::changeDirectory(saved);
+    Strings found;
+    {
+        test::CurrentDirectory restore;
+        ASSERT_TRUE(platform::changeDirectory(dir.file(L"lib")));
+        found = expand({L"*"});
+    }
     std::sort(found.begin(), found.end());
     EXPECT_EQ(found, (Strings{L"B.JAR", L"a.jar"}));
 }

@@ -1,27 +1,18 @@
 // The ".lap" file beside the test program itself, which a run of the start-up
-// reads, and the test program's current directory, which the start-up
-// changes: both restored at the end.
+// reads, removed at the end (test::CurrentDirectory restores the folder that
+// the start-up changes).
 #pragma once
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "TestSupport.h"
 #include "config/Properties.h"
 #include "config/PropertiesFile.h"
 #include "platform/platform.h"
 
 namespace tovik::test {
-
-// The current directory of the test program, restored at the end.
-class CurrentDirectory {
-public:
-    CurrentDirectory() : m_saved(platform::currentDirectory()) {}
-    ~CurrentDirectory() { platform::changeDirectory(m_saved); }
-
-private:
-    std::wstring m_saved;
-};
 
 // The ".lap" file beside the test program itself, removed at the end.
 class ProgramsOwnLapFile {

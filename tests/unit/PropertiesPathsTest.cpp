@@ -35,8 +35,7 @@ std::vector<std::wstring> entries(const std::wstring& list) {
 // behave as they do in a launch, and goes back afterwards.
 class ScanTest : public ::testing::Test {
 protected:
-    ScanTest() : m_previous(platform::currentDirectory()) { platform::changeDirectory(dir.path()); }
-    ~ScanTest() override { platform::changeDirectory(m_previous); }
+    ScanTest() { platform::changeDirectory(dir.path()); }
 
     // Names of a folder in the order the system lists them, "." and ".." left out.
     static std::vector<std::wstring> listed(const std::wstring& folder) {
@@ -62,7 +61,7 @@ protected:
     Properties properties;
 
 private:
-    std::wstring m_previous;
+    test::CurrentDirectory m_restore;  // after dir: the folder is left before it goes
 };
 
 TEST_F(ScanTest, AFolderGivesItsJarsInAnyLetterCaseInListingOrder) {

@@ -70,16 +70,6 @@ TEST(RelativePaths, AreJoinedToTheHome) {
     EXPECT_EQ(resolvedAgainst(home + platform::kDirSeparator, L"jre"), home + native(L"/jre"));
 }
 
-// The current folder of the test program, restored at the end.
-class CurrentFolder {
-public:
-    CurrentFolder() : m_saved(platform::currentDirectory()) {}
-    ~CurrentFolder() { platform::changeDirectory(m_saved); }
-
-private:
-    std::wstring m_saved;
-};
-
 TEST(RelativePaths, TheConfiguredJvmAndJavaHomeAreFoundInTheHomeWhereverTheCurrentFolderIs) {
     test::TempDir dir;
     dir.write(L"app/jre/bin/server/jvm.dll", "");
@@ -87,7 +77,7 @@ TEST(RelativePaths, TheConfiguredJvmAndJavaHomeAreFoundInTheHomeWhereverTheCurre
     // The same names in the current folder, which must not be taken.
     dir.write(L"caller/jre/bin/server/jvm.dll", "");
     dir.write(L"caller/only-here.so", "");
-    CurrentFolder restore;
+    test::CurrentDirectory restore;
     ASSERT_TRUE(platform::changeDirectory(dir.file(L"caller")));
 
     Properties p;
@@ -115,7 +105,7 @@ TEST(RelativePaths, TheConfiguredJvmAndJavaHomeAreFoundInTheHomeWhereverTheCurre
 TEST(ApplicationHome, IsEnteredOrItsFailureReported) {
     test::TempDir dir;
     dir.mkdir(L"home");
-    CurrentFolder restore;
+    test::CurrentDirectory restore;
     enterApplicationHome(dir.file(L"home"));
     EXPECT_EQ(platform::currentDirectory(), dir.file(L"home"));
 

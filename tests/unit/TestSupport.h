@@ -104,6 +104,18 @@ public:
     std::map<std::wstring, std::uint32_t> numbers;
 };
 
+// The current directory of the test program, restored at the end.
+class CurrentDirectory {
+public:
+    CurrentDirectory() : m_saved(platform::currentDirectory()) {}
+    ~CurrentDirectory() { platform::changeDirectory(m_saved); }
+    CurrentDirectory(const CurrentDirectory&) = delete;
+    CurrentDirectory& operator=(const CurrentDirectory&) = delete;
+
+private:
+    std::wstring m_saved;
+};
+
 // A fresh folder under the system's temporary folder, removed afterwards.
 class TempDir {
 public:

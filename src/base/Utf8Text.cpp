@@ -5,17 +5,12 @@
 namespace tovik {
 namespace {
 
+// One UTF-16 unit (or U+FFFD) of modified UTF-8: U+0000 as C0 80.
 void appendUnit(std::string& out, char32_t c) {
-    if (c != 0 && c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {  // U+0000 too, as C0 80
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    if (c == 0)
+        out += "\xC0\x80";
+    else
+        platform::appendUtf8(out, c);
 }
 
 }  // namespace
@@ -25,6 +20,16 @@ std::wstring wideFromUtf8(std::string_view bytes) {
     out.reserve(bytes.size());
     std::size_t i = 0;
     while (i < bytes.size()) {
+        // Runs of ASCII, the common case, appended whole.
+        std::size_t run = i;
+        while (run < bytes.size() && static_cast<unsigned char>(bytes[run]) < 0x80) ++run;
+        if (run > i) {
+            const std::size_t at = out.size();
+            out.resize(at + (run - i));
+            for (std::size_t k = i; k < run; ++k) out[at + (k - i)] = static_cast<wchar_t>(bytes[k]);
+            i = run;
+            continue;
+        }
         char32_t c = 0;
         const std::size_t length = platform::utf8Sequence(bytes, i, c);
         platform::appendWide(out, length ? c : 0xFFFD);

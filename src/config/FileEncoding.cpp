@@ -1,5 +1,6 @@
 #include "config/FileEncoding.h"
 
+#include "base/Utf8Text.h"
 #include "platform/Utf8Codec.h"
 
 namespace tovik {
@@ -21,34 +22,6 @@ const std::string_view kUtf16BEBom("\xFE\xFF", 2);
 std::wstring decodeLatin1(std::string_view bytes) {
     std::wstring text(bytes.size(), L'\0');
     for (std::size_t i = 0; i < bytes.size(); ++i) text[i] = static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]));
-    return text;
-}
-
-std::wstring decodeUtf8(std::string_view bytes) {
-    std::wstring text;
-    text.reserve(bytes.size());
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        // Runs of ASCII, the common case, appended whole.
-        std::size_t run = i;
-        while (run < bytes.size() && static_cast<unsigned char>(bytes[run]) < 0x80) ++run;
-        if (run > i) {
-            const std::size_t at = text.size();
-            text.resize(at + (run - i));
-            for (std::size_t k = i; k < run; ++k) text[at + (k - i)] = static_cast<wchar_t>(bytes[k]);
-            i = run;
-            continue;
-        }
-        char32_t c = 0;
-        const std::size_t length = platform::utf8Sequence(bytes, i, c);
-        if (length == 0) {  // not reached for well-formed bytes
-            platform::appendWide(text, kReplacement);
-            ++i;
-            continue;
-        }
-        platform::appendWide(text, c);
-        i += length;
-    }
     return text;
 }
 
@@ -117,8 +90,8 @@ FileEncoding detectFileEncoding(std::string_view bytes) {
 std::wstring decodeFileText(std::string_view bytes, FileEncoding encoding) {
     switch (encoding) {
         case FileEncoding::Latin1: return decodeLatin1(bytes);
-        case FileEncoding::Utf8: return decodeUtf8(bytes);
-        case FileEncoding::Utf8WithBom: return decodeUtf8(bytes.substr(kUtf8Bom.size()));
+        case FileEncoding::Utf8: return wideFromUtf8(bytes);
+        case FileEncoding::Utf8WithBom: return wideFromUtf8(bytes.substr(kUtf8Bom.size()));
         case FileEncoding::Utf16LE: return decodeUtf16(bytes.substr(kUtf16LEBom.size()), true);
         case FileEncoding::Utf16BE: return decodeUtf16(bytes.substr(kUtf16BEBom.size()), false);
     }

@@ -3,7 +3,6 @@
 #include "base/PathText.h"
 #include "config/PropertiesFile.h"
 #include "config/PropertyFileEntry.h"
-#include "base/PathText.h"
 #include "base/TextReaders.h"
 #include "platform/DecimalText.h"
 #include "platform/platform.h"
@@ -44,7 +43,7 @@ void Properties::load(const JvmChooser& chooser) {
 }
 
 void Properties::setMainJar(const std::wstring& value) {
-    m_mainJar = value.empty() ? value : resolvedAgainst(m_selfHomePath, value);
+    m_mainJar = resolvedAgainst(m_selfHomePath, value);
 }
 
 void Properties::setJavaBundle(const std::wstring& value) {
@@ -95,14 +94,6 @@ SelectionCriteria Properties::selectionCriteria() const {
     return {m_customJvmPath, m_customJavaHomePath, m_customBinJvmDir, m_javaBundle, m_minJavaVersion, m_maxJavaVersion};
 }
 
-bool Properties::isWithinMaxJavaVersion(const std::wstring& version) const {
-    return SelectionCriteria::isWithinMax(m_maxJavaVersion, version);
-}
-
-bool Properties::isWithinMinJavaVersion(const std::wstring& version) const {
-    return SelectionCriteria::isWithinMin(m_minJavaVersion, version);
-}
-
 bool Properties::isTrapConsoleCtrl() const { return toBool(m_trapConsoleCtrl); }
 
 std::wstring Properties::getMainClassForJni() const {
@@ -122,7 +113,7 @@ std::vector<std::wstring> Properties::getCommandLineArguments() const {
 void Properties::setStartupCache(const std::wstring& value) { m_startupCache = toBool(value); }
 
 void Properties::setStartupCacheDir(const std::wstring& value) {
-    m_startupCacheDir = value.empty() ? value : resolvedAgainst(m_selfHomePath, value);
+    m_startupCacheDir = resolvedAgainst(m_selfHomePath, value);
 }
 
 std::wstring Properties::toString() const {

@@ -100,8 +100,6 @@ public:
     const std::wstring& getMaxJavaVersion() const { return m_maxJavaVersion; }
     // What the JVM choice is asked for, as a plain value.
     SelectionCriteria selectionCriteria() const;
-    bool isWithinMinJavaVersion(const std::wstring& version) const;
-    bool isWithinMaxJavaVersion(const std::wstring& version) const;
     void setFoundJvm(JVMCandidate* jvm) { m_foundJvm = jvm; }
     JVMCandidate* getFoundJvm() const { return m_foundJvm; }
     std::vector<std::wstring>& getJavaSystemProperties() { return m_javaSystemProperties; }

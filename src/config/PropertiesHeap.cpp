@@ -1,5 +1,6 @@
 // Heap sizing: percentages of physical memory turned into kilobytes, limits,
 // the address-space cap and the -Xmx / -Xms options.
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -56,17 +57,14 @@ void Properties::addHeapSizeOptions() {
         cap = largest >= kReservedKb ? largest - kReservedKb : std::numeric_limits<std::uint64_t>::max();
     }
 
-    std::int32_t t = m_memoryMax > lowerLimit(m_memoryMaxLowerLimit) ? m_memoryMax : lowerLimit(m_memoryMaxLowerLimit);
-    if (t >= upperLimit(m_memoryMaxUpperLimit)) t = upperLimit(m_memoryMaxUpperLimit);
-    if (t > 0 && static_cast<std::uint64_t>(t) >= cap)
+    std::int32_t t = std::min(std::max(m_memoryMax, lowerLimit(m_memoryMaxLowerLimit)), upperLimit(m_memoryMaxUpperLimit));
+    if (static_cast<std::uint64_t>(t) >= cap)
         t = cap > static_cast<std::uint64_t>(kInt32Max) ? kInt32Max : static_cast<std::int32_t>(cap);
     m_memoryMax = t;
     if (m_memoryMax > 0) m_javaSystemProperties.push_back(L"-Xmx" + platform::decimalText(m_memoryMax) + L"k");
 
-    std::int32_t s =
-        m_memoryInit > lowerLimit(m_memoryInitLowerLimit) ? m_memoryInit : lowerLimit(m_memoryInitLowerLimit);
-    if (s >= upperLimit(m_memoryInitUpperLimit)) s = upperLimit(m_memoryInitUpperLimit);
-    if (s >= m_memoryMax) s = m_memoryMax;
+    const std::int32_t s = std::min({std::max(m_memoryInit, lowerLimit(m_memoryInitLowerLimit)),
+                                     upperLimit(m_memoryInitUpperLimit), m_memoryMax});
     m_memoryInit = s;
     if (m_memoryInit > 0) m_javaSystemProperties.push_back(L"-Xms" + platform::decimalText(m_memoryInit) + L"k");
 }

@@ -67,8 +67,8 @@ const std::wstring& JVMCandidate::getJrePath() {
             // folder when none does.
             const std::vector<std::wstring> folders = jvmlayout::libraryFolderChoices(m_javaHomePath, kit);
             for (const std::wstring& folder : folders) {
-                if (platform::pathExists(jvmlayout::jvmLibraryIn(folder, settings::kClient)) ||
-                    platform::pathExists(jvmlayout::jvmLibraryIn(folder, settings::kServer))) {
+                if (platform::existsLiterally(jvmlayout::jvmLibraryIn(folder, settings::kClient)) ||
+                    platform::existsLiterally(jvmlayout::jvmLibraryIn(folder, settings::kServer))) {
                     m_jrePath = folder;
                     return m_jrePath;
                 }
@@ -88,7 +88,7 @@ std::wstring JVMCandidate::getJvmDllPath(const std::wstring& binJvmDir) {
 
 bool JVMCandidate::jvmDllExists(const std::wstring& binJvmDir) {
     return guarded(L"Error while testing if JVM.DLL exists.", Messages::NotShown,
-                   [&] { return platform::pathExists(getJvmDllPath(binJvmDir)); });
+                   [&] { return platform::existsLiterally(getJvmDllPath(binJvmDir)); });
 }
 
 JVMCandidate JVMCandidate::cloneInstallation() const {

@@ -136,7 +136,7 @@ bool JVMSelector::getJvmFromJavaHomeAndType(const std::wstring& home, const std:
     return guarded(L"Error while getting the JVM from the Java home path and JVM type.", Messages::NotShown, [&] {
         for (const platform::JavaHomeLayout& layout : platform::javaInstallationLayout().configuredHomeLayouts) {
             const std::wstring path = jvmlayout::jvmLibraryIn(home + layout.libraryFolder, type);
-            if (platform::pathExists(path)) {
+            if (platform::existsLiterally(path)) {
                 result = JVMCandidate();
                 result.setJvmPath(path);
                 result.setJavaHomePath(home + layout.homeSuffix);

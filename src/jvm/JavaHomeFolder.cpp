@@ -39,12 +39,13 @@ std::wstring JavaHomeFolder::releaseVersion(const std::string& releaseText) {
     return std::wstring();
 }
 
+platform::FileRead JavaHomeFolder::readRelease(const std::wstring& home, std::string& bytes) {
+    return platform::readRegularFile(withSeparator(home) + L"release", kMaxReleaseBytes, bytes);
+}
+
 bool JavaHomeFolder::describe(const std::wstring& home, JVMCandidate& candidate, std::wstring& whyNot) {
     std::string bytes;
-    const std::wstring releasePath = withSeparator(home) + L"release";
-    // Read only from a regular file, and only a small one: a pipe or a device
-    // named "release" must not hold up the search.
-    switch (platform::readRegularFile(releasePath, kMaxReleaseBytes, bytes)) {
+    switch (readRelease(home, bytes)) {
         case platform::FileRead::Read:
             break;
         case platform::FileRead::NotOpened:
@@ -62,7 +63,7 @@ bool JavaHomeFolder::describe(const std::wstring& home, JVMCandidate& candidate,
     candidate = JVMCandidate();
     candidate.setJavaHomePath(home);
     candidate.setVersion(version);
-    candidate.setJavaBundle(platform::pathExists(withSeparator(home) + platform::javaInstallationLayout().compiler) ? L"sdk" : L"jre");
+    candidate.setJavaBundle(platform::existsLiterally(withSeparator(home) + platform::javaInstallationLayout().compiler) ? L"sdk" : L"jre");
     candidate.setSearchAllLayouts(true);
     return true;
 }

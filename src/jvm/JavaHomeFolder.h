@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "jvm/JVMCandidate.h"
+#include "platform/platform.h"
 
 namespace tovik {
 
@@ -16,6 +17,11 @@ public:
     // The JAVA_VERSION of a release file's text, without its quotes; empty
     // when the text has none.
     static std::wstring releaseVersion(const std::string& releaseText);
+
+    // Reads the home's "release" file: only a regular file, and only a small
+    // one (1 MB at most), so that a pipe or a device named "release" cannot
+    // hold up the search.
+    static platform::FileRead readRelease(const std::wstring& home, std::string& bytes);
 
     // A candidate for the home: bundle "sdk" when the home has a Java compiler,
     // else "jre", the release file's version, every layout searched. False,

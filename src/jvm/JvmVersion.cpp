@@ -1,14 +1,10 @@
 #include "jvm/JvmVersion.h"
 
-#include "base/PathText.h"
 #include "jvm/JavaHomeFolder.h"
 #include "platform/platform.h"
 
 namespace tovik {
 namespace {
-
-// A release file is small; anything longer is not one.
-constexpr std::size_t kMaxReleaseBytes = 1 << 20;
 
 bool isDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
 
@@ -40,12 +36,8 @@ int JvmVersion::featureOf(const std::wstring& version) {
 
 JvmVersion JvmVersion::of(const JVMCandidate& candidate, const std::wstring& javaHome) {
     JvmVersion version;
-    if (!javaHome.empty() && platform::readFileBytes(withSeparator(javaHome) + L"release", version.m_release)) {
-        if (version.m_release.size() > kMaxReleaseBytes) version.m_release.resize(kMaxReleaseBytes);
+    if (!javaHome.empty() && JavaHomeFolder::readRelease(javaHome, version.m_release) == platform::FileRead::Read)
         version.m_text = JavaHomeFolder::releaseVersion(version.m_release);
-    } else {
-        version.m_release.clear();
-    }
     if (version.m_text.empty()) version.m_text = candidate.getVersion();
     version.m_feature = featureOf(version.m_text);
     return version;

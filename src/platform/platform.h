@@ -49,10 +49,51 @@ bool pathExists(const std::wstring& path);
 // taken literally.
 bool existsLiterally(const std::wstring& path);
 
-// Reads a whole file, sharing it for reading and writing with other programs.
-// False when it cannot be opened or is not a regular file (readRegularFile
-// without a limit).
-bool readFileBytes(const std::wstring& path, std::string& bytes);
+enum class FileRead {
+    Read,       // the whole file is in `bytes`
+    NotOpened,  // missing, a folder, a pipe, a device, or a read failed
+    TooLarge,   // more than the limit; `bytes` is empty
+};
+
+// Reads a whole regular file of at most `maxBytes` bytes, sharing it with other
+// programs. Only a regular file is opened for reading, and opening never
+// waits: a pipe or a device is refused without a byte read from it.
+FileRead readRegularFile(const std::wstring& path, std::uint64_t maxBytes, std::string& bytes);
+
+// Reads a whole regular file of any size (readRegularFile without a limit).
+inline bool readFileBytes(const std::wstring& path, std::string& bytes) {
+    return readRegularFile(path, UINT64_MAX, bytes) == FileRead::Read;
+}
+
+// A regular file opened read-only for reads at any offset. Closes itself.
+class RandomAccessFile {
+public:
+    RandomAccessFile();
+    ~RandomAccessFile();
+    RandomAccessFile(const RandomAccessFile&) = delete;
+    RandomAccessFile& operator=(const RandomAccessFile&) = delete;
+
+    // Opens the file, sharing it with other programs for reading, writing and
+    // deletion, and closes the one opened before. False when it cannot be opened
+    // or is not a regular file (a folder, a pipe, a device); opening never waits
+    // for a writer.
+    bool open(const std::wstring& path);
+    bool isOpen() const;
+    // The size of the file when it was opened; 0 when none is open.
+    std::uint64_t size() const;
+    // Puts exactly `count` bytes from `offset` into `bytes`. False, with `bytes`
+    // empty, when fewer are there (by the size when opened) or the read fails.
+    bool readAt(std::uint64_t offset, std::size_t count, std::string& bytes);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+// True when `path` is taken from the current folder: not empty, not beginning
+// at a root ("/"; on Windows "C:\", "\\server\share", "\" or "/") and, on
+// Windows, not naming a drive ("C:file" is taken from drive C's own folder).
+bool isRelativePath(const std::wstring& path);
 
 // Appends bytes to a file, creating it when missing and sharing it with other
 // programs. False when it cannot be opened, is not a regular file (a pipe, a
@@ -281,63 +322,7 @@ private:
 
 }  // namespace tovik::platform
 
-// ---- random-access files ----
-namespace tovik::platform {
-
-// A regular file opened read-only for reads at any offset. Closes itself.
-class RandomAccessFile {
-public:
-    RandomAccessFile();
-    ~RandomAccessFile();
-    RandomAccessFile(const RandomAccessFile&) = delete;
-    RandomAccessFile& operator=(const RandomAccessFile&) = delete;
-
-    // Opens the file, sharing it with other programs for reading, writing and
-    // deletion, and closes the one opened before. False when it cannot be opened
-    // or is not a regular file (a folder, a pipe, a device); opening never waits
-    // for a writer.
-    bool open(const std::wstring& path);
-    bool isOpen() const;
-    // The size of the file when it was opened; 0 when none is open.
-    std::uint64_t size() const;
-    // Puts exactly `count` bytes from `offset` into `bytes`. False, with `bytes`
-    // empty, when fewer are there (by the size when opened) or the read fails.
-    bool readAt(std::uint64_t offset, std::size_t count, std::string& bytes);
-
-private:
-    struct Impl;
-    std::unique_ptr<Impl> m_impl;
-};
-
-}  // namespace tovik::platform
-
-// ---- regular files read with a limit ----------------------------------------
-namespace tovik::platform {
-
-enum class FileRead {
-    Read,       // the whole file is in `bytes`
-    NotOpened,  // missing, a folder, a pipe, a device, or a read failed
-    TooLarge,   // more than the limit; `bytes` is empty
-};
-
-// Reads a whole regular file of at most `maxBytes` bytes, sharing it with other
-// programs. Only a regular file is opened for reading, and opening never
-// waits: a pipe or a device is refused without a byte read from it.
-FileRead readRegularFile(const std::wstring& path, std::uint64_t maxBytes, std::string& bytes);
-
-}  // namespace tovik::platform
-
-// ---- relative paths ---------------------------------------------------------
-namespace tovik::platform {
-
-// True when `path` is taken from the current folder: not empty, not beginning
-// at a root ("/"; on Windows "C:\", "\\server\share", "\" or "/") and, on
-// Windows, not naming a drive ("C:file" is taken from drive C's own folder).
-bool isRelativePath(const std::wstring& path);
-}  // namespace tovik::platform
-
-// =====================================================================}  // namespace tovik::platform
-
+// ============================================================================
 // The console programs and Windows services: threads that wait for each
 // other, the process's standard streams and end, the service control manager
 // and the event log. On Linux there is no service control manager: its

@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Properties bounds;
         bounds.setMinJavaVersion(text);
         bounds.setMaxJavaVersion(text);
-        if (!bounds.isWithinMinJavaVersion(text) || !bounds.isWithinMaxJavaVersion(text))
+        if (!bounds.selectionCriteria().isWithinMinJavaVersion(text) || !bounds.selectionCriteria().isWithinMaxJavaVersion(text))
             fuzz::finding("a version outside bounds equal to it", text);
     } catch (const ProcessExit&) {
         fuzz::finding("the version reported a failure", sink.lastText);

@@ -11,22 +11,26 @@ import os
 import re
 import sys
 
-# Which folders each folder may include. A folder always includes itself.
-ALLOWED = {
-    "platform": set(),
-    "base": {"platform"},
-    "jvm": {"base", "platform"},
-    "config": {"jvm", "base", "platform"},
-    "launch": {"config", "jvm", "base", "platform"},
-    "startup": {"launch", "config", "jvm", "base", "platform"},
-    "programs": {"startup", "launch", "config", "jvm", "base", "platform"},
-}
+# The floors, lowest first: a folder may include itself and the floors below it.
+FLOORS = ["platform", "base", "jvm", "config", "launch", "startup", "programs"]
+ALLOWED = {floor: set(FLOORS[:i]) for i, floor in enumerate(FLOORS)}
 
-# Headers of the operating system: only platform/ includes them; an entry
-# file of programs/ may, for its entry's declaration.
-SYSTEM_HEADERS = re.compile(r"^(windows|winsvc|winbase|winreg|shellapi|shlobj|processthreadsapi|synchapi|"
-                            r"unistd|dlfcn|dirent|fcntl|pthread|signal|semaphore|glob|sys/.*|linux/.*)\.h$")
+# Outside platform/ only these headers in angle brackets: the C++ standard
+# library's (no ".h"), the C library's few that it uses, and zlib's. Every
+# other <x.h> is the operating system's: only platform/ includes them, and an
+# entry file of programs/ for its entry's declaration. Threads and locks are
+# the platform layer's too (the Windows builds' run-time has no std::thread
+# or std::mutex).
+PORTABLE_HEADERS = {"limits.h", "stddef.h", "stdint.h", "zlib.h"}
+THREAD_HEADERS = {"thread", "mutex", "condition_variable", "shared_mutex", "future", "semaphore"}
 OS_HEADER_FOLDERS = {"platform", "programs"}
+
+
+def is_system_header(target):
+    if target in THREAD_HEADERS:
+        return True
+    return target.endswith(".h") and target not in PORTABLE_HEADERS
+
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
@@ -53,15 +57,14 @@ def check(root):
                         if not m:
                             continue
                         kind, target = m.groups()
-                        if kind == '"':
-                            included = target.split("/", 1)[0]
-                            if "/" not in target:
-                                continue  # a file beside this one
+                        included = target.split("/", 1)[0]
+                        if "/" in target and included in ALLOWED:
+                            # A header of the launcher's own, in quotes or not.
                             if included != folder and included not in ALLOWED[folder]:
                                 problems.append("%s:%d includes %s: %s/ may include only %s" % (
                                     rel, number, target, folder,
                                     ", ".join(sorted(ALLOWED[folder] | {folder}))))
-                        elif SYSTEM_HEADERS.match(target) and folder not in OS_HEADER_FOLDERS:
+                        elif kind == "<" and is_system_header(target) and folder not in OS_HEADER_FOLDERS:
                             problems.append("%s:%d includes <%s>: operating-system headers belong in platform/" % (
                                 rel, number, target))
     return problems

@@ -33,6 +33,12 @@ class CheckLayersTest(unittest.TestCase):
             ({"launch/L.cpp": "#include <windows.h>\n"}, "launch/L.cpp:1 includes <windows.h>"),
             ({"base/B.cpp": "#include <sys/stat.h>\n"}, "base/B.cpp:1 includes <sys/stat.h>"),
             ({"extra/E.cpp": "\n"}, "src/extra: a folder that has no floor"),
+            # Angle brackets do not hide a header of the launcher's own.
+            ({"jvm/A.cpp": "#include <config/Properties.h>\n"}, "jvm/A.cpp:1 includes config/Properties.h"),
+            # System headers that no list names, and threads of the standard library.
+            ({"launch/L.cpp": "#include <spawn.h>\n"}, "launch/L.cpp:1 includes <spawn.h>"),
+            ({"launch/L.cpp": "#include <tlhelp32.h>\n"}, "launch/L.cpp:1 includes <tlhelp32.h>"),
+            ({"config/C.cpp": "#include <thread>\n"}, "config/C.cpp:1 includes <thread>"),
         ]
         for files, expected in cases:
             with self.subTest(expected=expected):
@@ -44,6 +50,7 @@ class CheckLayersTest(unittest.TestCase):
         root = self.tree({
             "startup/S.cpp": '#include "launch/JVMLauncher.h"\n#include "platform/platform.h"\n',
             "config/C.cpp": '#include "jvm/JVMCandidate.h"\n#include "Local.h"\n#include <string>\n',
+            "launch/J.cpp": "#include <zlib.h>\n#include <cstdint>\n#include <limits.h>\n",
             "platform/win32/W.cpp": "#include <windows.h>\n#include \"platform/platform.h\"\n",
             "programs/M.cpp": "#include <windows.h>\n#include \"startup/Startup.h\"\n",
         })

@@ -83,6 +83,21 @@ TEST_F(InstallationFolders, Java8LayoutsOnLinux) {
     EXPECT_EQ(choose().getVersion(), L"1.8.0_292");
 }
 
+TEST_F(InstallationFolders, AStarInAHomesNameIsPartOfTheName) {
+    // A folder named "jdk*" has no JVM of its own; its name is no pattern
+    // that finds the neighbour's library or compiler.
+    dir.write(L"jvm/jdk*/release", "JAVA_VERSION=\"99\"\n");
+    dir.write(L"jvm/jdk-17/release", "JAVA_VERSION=\"17.0.2\"\n");
+    dir.write(L"jvm/jdk-17/bin/javac", "");
+    dir.write(L"jvm/jdk-17/lib/server/libjvm.so", "");
+    JVMSelector::installationFolders() = {dir.file(L"jvm")};
+    std::vector<JVMCandidate> candidates = ranked();
+    ASSERT_EQ(candidates.size(), 1u) << logText();
+    EXPECT_EQ(candidates[0].getJvmPath(), dir.file(L"jvm/jdk-17/lib/server/libjvm.so"));
+    for (JVMCandidate& candidate : located())
+        if (candidate.getVersion() == L"99") EXPECT_EQ(candidate.getJavaBundle(), L"jre");
+}
+
 // The machine's own Java installations, found without any configuration.
 class RealJavaHomes : public JvmSelection {
 protected:

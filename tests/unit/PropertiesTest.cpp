@@ -235,17 +235,17 @@ TEST(Properties, VersionBoundsAreInclusiveAndEmptyBoundsAcceptEverything) {
         p.setMaxJavaVersion(c.max);
         EXPECT_EQ(p.getMinJavaVersion(), c.min);
         EXPECT_EQ(p.getMaxJavaVersion(), c.max);
-        EXPECT_EQ(p.isWithinMinJavaVersion(c.version), c.withinMin) << c.min << L" <= " << c.version;
-        EXPECT_EQ(p.isWithinMaxJavaVersion(c.version), c.withinMax) << c.version << L" <= " << c.max;
+        EXPECT_EQ(p.selectionCriteria().isWithinMinJavaVersion(c.version), c.withinMin) << c.min << L" <= " << c.version;
+        EXPECT_EQ(p.selectionCriteria().isWithinMaxJavaVersion(c.version), c.withinMax) << c.version << L" <= " << c.max;
     }
 }
 
 TEST(Properties, VersionBoundsAreReadAtEveryCall) {
     Properties p;
     p.setMaxJavaVersion(L"1.8");
-    EXPECT_FALSE(p.isWithinMaxJavaVersion(L"11"));
+    EXPECT_FALSE(p.selectionCriteria().isWithinMaxJavaVersion(L"11"));
     p.setMaxJavaVersion(L"");
-    EXPECT_TRUE(p.isWithinMaxJavaVersion(L"11"));
+    EXPECT_TRUE(p.selectionCriteria().isWithinMaxJavaVersion(L"11"));
 }
 
 TEST(Properties, DumpListsTheFieldsInOrderWithEverySlot) {

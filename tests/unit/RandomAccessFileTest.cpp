@@ -61,6 +61,10 @@ TEST(RandomAccessFile, ANulInThePathDoesNotOpenTheFileBeforeIt) {
     EXPECT_FALSE(file.open(dir.file(L"a") + std::wstring(1, L'\0') + L"b"));
     // The failed open closed the file opened before.
     EXPECT_FALSE(file.isOpen());
+    // A whole-file read refuses the name as well.
+    std::string bytes;
+    EXPECT_EQ(platform::readRegularFile(dir.file(L"a") + std::wstring(1, L'\0') + L"b", 100, bytes),
+              platform::FileRead::NotOpened);
 }
 
 TEST(RandomAccessFile, OpeningAnotherFileReplacesTheFirst) {

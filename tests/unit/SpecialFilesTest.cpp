@@ -9,6 +9,7 @@
 #include "config/PropertiesFile.h"
 #include "jvm/JVMCandidate.h"
 #include "jvm/JavaHomeFolder.h"
+#include "jvm/JvmVersion.h"
 #include "launch/DebugLog.h"
 
 #ifdef _WIN32
@@ -167,6 +168,13 @@ TEST(SpecialReleaseFile, AHomeWhoseReleaseFileIsAPipeOrTooLargeIsLeftOut) {
         std::wstring whyNot;
         EXPECT_EQ(JavaHomeFolder::describe(dir.file(c.home), candidate, whyNot), *c.whyNot == L'\0') << c.home;
         EXPECT_EQ(whyNot, c.whyNot) << c.home;
+        // The version the startup cache keys on reads the same file the same
+        // way: without a usable one it is the candidate's own.
+        JVMCandidate registered;
+        registered.setVersion(L"11.0.2");
+        const JvmVersion version = JvmVersion::of(registered, dir.file(c.home));
+        EXPECT_EQ(version.feature(), *c.whyNot == L'\0' ? 17 : 11) << c.home;
+        EXPECT_EQ(version.release().empty(), *c.whyNot != L'\0') << c.home;
     }
 }
 #endif

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <limits>
 
 #include "platform/platform.h"
 #include "platform/posix/RegularFile.h"
@@ -27,10 +26,6 @@ bool pathExists(const std::wstring& path) {
     }
     struct stat info {};
     return lstat(narrow.c_str(), &info) == 0;
-}
-
-bool readFileBytes(const std::wstring& path, std::string& bytes) {
-    return readRegularFile(path, std::numeric_limits<std::uint64_t>::max(), bytes) == FileRead::Read;
 }
 
 FileRead readRegularFile(const std::wstring& path, std::uint64_t maxBytes, std::string& bytes) {
@@ -116,11 +111,6 @@ std::string directoryIdentity(const std::wstring& path) {
 }
 
 bool isRelativePath(const std::wstring& path) { return !path.empty() && path[0] != L'/'; }
-
-}  // namespace tovik::platform
-
-
-namespace tovik::platform {
 
 bool existsLiterally(const std::wstring& path) {
     struct stat info {};

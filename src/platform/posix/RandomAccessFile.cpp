@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "platform/platform.h"
+#include "platform/posix/RegularFile.h"
 #include "platform/posix/Utf8.h"
 
 namespace tovik::platform {
@@ -26,20 +27,9 @@ RandomAccessFile::~RandomAccessFile() = default;
 
 bool RandomAccessFile::open(const std::wstring& path) {
     m_impl->close();
-    // A NUL would cut the name short and open another file.
-    if (path.empty() || path.find(L'\0') != std::wstring::npos) return false;
-    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
-    // On a regular file it changes nothing.
-    int fd;
-    do {
-        fd = ::open(posix::toUtf8(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return false;
     struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) {
-        ::close(fd);
-        return false;
-    }
+    const int fd = path.empty() ? -1 : posix::openRegularFile(posix::toUtf8(path), info);
+    if (fd < 0) return false;
     m_impl->fd = fd;
     m_impl->size = static_cast<std::uint64_t>(info.st_size);
     return true;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 
 namespace tovik::platform::posix {
@@ -31,13 +32,16 @@ inline bool isRegularFile(const std::string& name) {
 }
 
 // Opens `name` read-only when it is a regular file (links followed); -1
-// otherwise. The type is looked at before opening, and again on what was
+// otherwise, and for a name with a NUL, which would cut it short and name
+// another file. The type is looked at before opening, and again on what was
 // opened, as the name may have been replaced in between. The descriptor stays
 // non-blocking: a regular file that has nothing to give at once (as some files
 // of /proc) fails a read instead of waiting.
 inline int openRegularFile(const std::string& name, struct stat& info) {
-    if (!isRegularFile(name)) return -1;
-    const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (name.find('\0') != std::string::npos || !isRegularFile(name)) return -1;
+    int fd;
+    do fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
     if (fd < 0) return -1;
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         close(fd);

@@ -1,12 +1,12 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <limits>
 #include <vector>
 
 #include "platform/platform.h"
 #include "platform/win32/Handles.h"
 #include "platform/win32/LongPaths.h"
+#include "platform/win32/RegularFile.h"
 
 namespace tovik::platform {
 
@@ -17,24 +17,14 @@ bool pathExists(const std::wstring& path) {
     if (path.empty() || hasNul(path)) return false;
     WIN32_FIND_DATAW data;
     win32::FindHandle search = win32::ownFind(
-        FindFirstFileExW(path.c_str(), FindExInfoStandard, &data, FindExSearchNameMatch, nullptr, 0));
+        FindFirstFileExW(extendedLength(path).c_str(), FindExInfoStandard, &data, FindExSearchNameMatch, nullptr, 0));
     return search != nullptr;
-}
-
-bool readFileBytes(const std::wstring& path, std::string& bytes) {
-    return readRegularFile(path, std::numeric_limits<std::uint64_t>::max(), bytes) == FileRead::Read;
 }
 
 FileRead readRegularFile(const std::wstring& path, std::uint64_t maxBytes, std::string& bytes) {
     bytes.clear();
-    if (hasNul(path)) return FileRead::NotOpened;
-    // Without FILE_FLAG_BACKUP_SEMANTICS a folder cannot be opened, so a folder
-    // named like the file is "could not open". Opening a pipe or a device does
-    // not wait; what was opened is read only when it is a file on a disk.
-    win32::FileHandle file = win32::ownFile(CreateFileW(extendedLength(path).c_str(), GENERIC_READ,
-                                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file || GetFileType(file.get()) != FILE_TYPE_DISK) return FileRead::NotOpened;
+    win32::FileHandle file = win32::openRegularFile(path);
+    if (!file) return FileRead::NotOpened;
     LARGE_INTEGER size;
     if (!GetFileSizeEx(file.get(), &size)) return FileRead::NotOpened;
     if (static_cast<std::uint64_t>(size.QuadPart) > maxBytes) return FileRead::TooLarge;
@@ -73,7 +63,7 @@ struct DirectorySearch::Impl {
 
 DirectorySearch::DirectorySearch(const std::wstring& directory) : m_impl(std::make_unique<Impl>()) {
     if (hasNul(directory)) return;
-    const std::wstring pattern = directory + L"*";
+    const std::wstring pattern = extendedLength(directory + L"*");
     m_impl->handle = win32::ownFind(
         FindFirstFileExW(pattern.c_str(), FindExInfoStandard, &m_impl->first, FindExSearchNameMatch, nullptr, 0));
     m_impl->firstPending = m_impl->handle != nullptr;
@@ -116,11 +106,6 @@ bool isRelativePath(const std::wstring& path) {
     const bool letter = (path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z');
     return !(letter && path.size() >= 2 && path[1] == L':');
 }
-
-}  // namespace tovik::platform
-
-
-namespace tovik::platform {
 
 bool existsLiterally(const std::wstring& path) {
     // Windows file names cannot hold '*' or '?': such a path names nothing.

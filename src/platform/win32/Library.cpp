@@ -5,6 +5,7 @@
 #include "platform/DecimalText.h"
 #include "platform/platform.h"
 #include "platform/win32/Handles.h"
+#include "platform/win32/LongPaths.h"
 
 namespace tovik::platform {
 namespace {
@@ -46,7 +47,7 @@ std::wstring systemMessage(DWORD code, const std::wstring& path) {
 }  // namespace
 
 std::unique_ptr<Library> Library::load(const std::wstring& path, std::wstring& error) {
-    HMODULE module = path.find(L'\0') == std::wstring::npos ? LoadLibraryW(path.c_str()) : nullptr;
+    HMODULE module = !win32::hasNul(path) ? LoadLibraryW(path.c_str()) : nullptr;
     if (!module) {
         const DWORD code = GetLastError();
         error = L"error " + decimalText(code);
@@ -71,7 +72,7 @@ void* Library::symbol(const char* name) const {
 void Library::release() { m_handle = nullptr; }
 
 void addLibrarySearchDirectory(const std::wstring& dir) {
-    if (dir.empty() || dir.find(L'\0') != std::wstring::npos) return;
+    if (dir.empty() || win32::hasNul(dir)) return;
     // The loader does not resolve a relative folder against the current
     // directory for us: give it the full path.
     const DWORD size = GetFullPathNameW(dir.c_str(), 0, nullptr, nullptr);
@@ -82,7 +83,7 @@ void addLibrarySearchDirectory(const std::wstring& dir) {
 }
 
 std::wstring libraryMachine(const std::wstring& path) {
-    if (path.find(L'\0') != std::wstring::npos) return std::wstring();
+    if (win32::hasNul(path)) return std::wstring();
     win32::FileHandle file = win32::ownFile(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file || GetFileType(file.get()) != FILE_TYPE_DISK) return std::wstring();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/win32/LongPaths.h"
 
 namespace tovik::platform {
 
@@ -32,7 +33,7 @@ std::wstring currentDirectory() {
 bool changeDirectory(const std::wstring& dir) { return SetCurrentDirectoryW(dir.c_str()) != 0; }
 
 bool getEnvironment(const std::wstring& name, std::wstring& value) {
-    if (name.find(L'\0') != std::wstring::npos) return false;
+    if (win32::hasNul(name)) return false;
     SetLastError(ERROR_SUCCESS);
     const DWORD needed = GetEnvironmentVariableW(name.c_str(), nullptr, 0);
     if (needed == 0) {

@@ -4,11 +4,9 @@
 
 #include "platform/platform.h"
 #include "platform/win32/Handles.h"
-#include "platform/win32/LongPaths.h"
+#include "platform/win32/RegularFile.h"
 
 namespace tovik::platform {
-
-using win32::extendedLength;
 
 namespace {
 
@@ -29,17 +27,8 @@ RandomAccessFile::~RandomAccessFile() = default;
 bool RandomAccessFile::open(const std::wstring& path) {
     m_impl->file.reset();
     m_impl->size = 0;
-    if (path.empty() || path.find(L'\0') != std::wstring::npos) return false;
-    // Without FILE_FLAG_BACKUP_SEMANTICS a folder cannot be opened.
-    win32::FileHandle file = win32::ownFile(CreateFileW(extendedLength(path).c_str(), GENERIC_READ,
-                                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    win32::FileHandle file = win32::openRegularFile(path);
     if (!file) return false;
-    // Pipes, consoles and devices ("NUL", "COM1", "\\.\pipe\...") are no files.
-    if (GetFileType(file.get()) != FILE_TYPE_DISK) return false;
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(file.get(), &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        return false;
     LARGE_INTEGER size;
     if (!GetFileSizeEx(file.get(), &size) || size.QuadPart < 0) return false;
     m_impl->file = std::move(file);

@@ -75,13 +75,12 @@ const JVMCandidate* JVMSelector::chooseAmong(std::vector<JVMCandidate>& candidat
     // the leaders' libraries are read: a candidate left out for its machine
     // type changes nothing about the others.
     const JVMCandidate* best = nullptr;
+    const std::wstring own = platform::ownMachine();
     while (!candidates.empty()) {
         std::size_t bestIndex = 0;
         for (std::size_t i = 1; i < candidates.size(); ++i)
             if (candidates[i].orderingKey() > candidates[bestIndex].orderingKey()) bestIndex = i;
-        std::vector<JVMCandidate> leader(1, candidates[bestIndex]);
-        removeUnloadableJvms(leader);
-        if (!leader.empty()) {
+        if (isLoadable(candidates[bestIndex], own)) {
             best = &candidates[bestIndex];
             break;
         }
@@ -217,21 +216,24 @@ void JVMSelector::separateClientAndServerJvms(std::vector<JVMCandidate>& candida
     });
 }
 
+bool JVMSelector::isLoadable(const JVMCandidate& candidate, const std::wstring& own) {
+    return guarded(L"Error while leaving out JVMs that this launcher cannot load.", Messages::NotShown, [&] {
+        // A library whose machine cannot be read is kept: loading it will tell
+        // the user what is wrong with it.
+        const std::wstring machine = platform::libraryMachine(candidate.getJvmPath());
+        if (machine.empty() || machine == own) return true;
+        note(L"Left out " + candidate.getJvmPath() + L": built for " + machine + L", this launcher loads " + own);
+        return false;
+    });
+}
+
 void JVMSelector::removeUnloadableJvms(std::vector<JVMCandidate>& candidates) {
     guarded(L"Error while leaving out JVMs that this launcher cannot load.", Messages::NotShown, [&] {
         const std::wstring own = platform::ownMachine();
         std::vector<JVMCandidate> loadable;
         loadable.reserve(candidates.size());
-        for (const JVMCandidate& candidate : candidates) {
-            // A library whose machine cannot be read is kept: loading it will
-            // tell the user what is wrong with it.
-            const std::wstring machine = platform::libraryMachine(candidate.getJvmPath());
-            if (machine.empty() || machine == own) {
-                loadable.push_back(candidate);
-                continue;
-            }
-            note(L"Left out " + candidate.getJvmPath() + L": built for " + machine + L", this launcher loads " + own);
-        }
+        for (JVMCandidate& candidate : candidates)
+            if (isLoadable(candidate, own)) loadable.push_back(std::move(candidate));
         candidates.swap(loadable);
     });
 }

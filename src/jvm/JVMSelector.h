@@ -32,6 +32,9 @@ public:
     // Leaves out JVM libraries built for another machine type than this
     // launcher's (a 32-bit jvm.dll for the 64-bit launcher and the reverse).
     void removeUnloadableJvms(std::vector<JVMCandidate>& candidates);
+    // False, with a note, for a library built for another machine type than
+    // `own`, this launcher's.
+    bool isLoadable(const JVMCandidate& candidate, const std::wstring& own);
     void determineVersions(std::vector<JVMCandidate>& candidates);
     void removeUnacceptableVersions(std::vector<JVMCandidate>& candidates);
 

@@ -95,7 +95,9 @@ TEST_F(InstallationFolders, AStarInAHomesNameIsPartOfTheName) {
     ASSERT_EQ(candidates.size(), 1u) << logText();
     EXPECT_EQ(candidates[0].getJvmPath(), dir.file(L"jvm/jdk-17/lib/server/libjvm.so"));
     for (JVMCandidate& candidate : located()) {
-        if (candidate.getVersion() == L"99") EXPECT_EQ(candidate.getJavaBundle(), L"jre");
+        if (candidate.getVersion() == L"99") {
+            EXPECT_EQ(candidate.getJavaBundle(), L"jre");
+        }
     }
 }
 

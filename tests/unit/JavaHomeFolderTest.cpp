@@ -2,6 +2,7 @@
 // folder of installations, and (on Linux) the real ones under /usr/lib/jvm.
 #include "jvm/JavaHomeFolder.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "JvmSelectionFixture.h"
@@ -94,11 +95,10 @@ TEST_F(InstallationFolders, AStarInAHomesNameIsPartOfTheName) {
     std::vector<JVMCandidate> candidates = ranked();
     ASSERT_EQ(candidates.size(), 1u) << logText();
     EXPECT_EQ(candidates[0].getJvmPath(), dir.file(L"jvm/jdk-17/lib/server/libjvm.so"));
-    for (JVMCandidate& candidate : located()) {
-        if (candidate.getVersion() == L"99") {
-            EXPECT_EQ(candidate.getJavaBundle(), L"jre");
-        }
-    }
+    const std::vector<JVMCandidate> all = located();
+    const auto star = std::find_if(all.begin(), all.end(), [](const JVMCandidate& c) { return c.getVersion() == L"99"; });
+    ASSERT_NE(star, all.end()) << logText();
+    EXPECT_EQ(star->getJavaBundle(), L"jre");   // the neighbour's compiler is not its own
 }
 
 // The machine's own Java installations, found without any configuration.

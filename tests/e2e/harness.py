@@ -32,6 +32,25 @@ JDK17 = os.environ.get("TOVIK_JAVA_HOME", "/usr/lib/jvm/java-17-openjdk-amd64")
 JDK25 = "/usr/lib/jvm/temurin-25-jdk-amd64"
 
 
+# What the windowed programs say when the .lap file names a service.
+SERVICE_REFUSAL = "Use the TovikConsole32.exe or TovikConsole64.exe for Windows services."
+
+
+def make_link_chain(top, depth=20):
+    """A chain of `depth` folders below `top`, each holding a jar and, besides
+    its next folder, two links to it ("x", "y"): every folder has three names
+    in its parent, so a scan that walks each name would see 3^depth folders."""
+    level = top
+    for i in range(depth + 1):
+        os.makedirs(level, exist_ok=True)
+        open(os.path.join(level, "level-%d.jar" % i), "wb").close()
+        if i < depth:
+            os.makedirs(os.path.join(level, "next"))
+            os.symlink(os.path.join(level, "next"), os.path.join(level, "x"))
+            os.symlink(os.path.join(level, "next"), os.path.join(level, "y"))
+        level = os.path.join(level, "next")
+
+
 def skip_unless(*platforms):
     return unittest.skipUnless(PLATFORM in platforms, "not for the %s build" % PLATFORM)
 

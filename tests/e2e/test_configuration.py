@@ -13,9 +13,8 @@ import shutil
 import tempfile
 import unittest
 
-from harness import LauncherTestCase, SEP, TRUNCATED, WINDOWS, program_path
+from harness import LauncherTestCase, program_path, SEP, SERVICE_REFUSAL, TRUNCATED, WINDOWS
 
-SERVICE = "Use the TovikConsole32.exe or TovikConsole64.exe for Windows services."
 DEFAULT = "Error in Java launcher."
 JVM = b"tovik.jvm.path=jvm" + SEP.encode() + b"fake-jvm\n"
 REFUSE = b"tovik.service.name=MyService\n"
@@ -47,7 +46,7 @@ class ConfigurationTest(LauncherTestCase):
                 for decoy in ("app.EXE.lap", "app.eXe.lap", "app.exe.lap", "app.LAP", "app.lap", "app.bin.lap"):
                     if decoy != lap_name and not os.path.exists(os.path.join(app.folder, decoy)):
                         app.write(decoy, "tovik.error.default.text=Decoy\n")
-                self.assertFailure(app.run(), SERVICE, default="Read " + lap_name)
+                self.assertFailure(app.run(), SERVICE_REFUSAL, default="Read " + lap_name)
 
     def test_missing_lap_beside_a_renamed_program(self):
         for exe_name, lap_name in (("app.eXe", "app.lap"), ("app.bin", "app.bin.lap")):
@@ -87,19 +86,19 @@ class ConfigurationTest(LauncherTestCase):
         fake_jvm = app.write(os.path.join(deep, "jvm", "fake-jvm"), b"")
         app.write_lap(b"tovik.error.default.text=Deep\ntovik.jvm.path=" + program_path(fake_jvm).encode() +
                       b"\n" + REFUSE)
-        self.assertFailure(app.run(), SERVICE, default="Deep")
+        self.assertFailure(app.run(), SERVICE_REFUSAL, default="Deep")
 
     # ---- the application home and the caller's directory --------------------
 
     def test_a_folder_named_bin_makes_its_parent_the_home(self):
         # The relative JVM path exists only below the parent of bin.
         app = self.service_app(b"tovik.error.default.text=${SELF_HOME}|${FOUND_EXE_FOLDER}", subdir="bin")
-        self.assertFailure(app.run(), SERVICE,
+        self.assertFailure(app.run(), SERVICE_REFUSAL,
                            default=program_path(app.root) + "|" + program_path(os.path.join(app.root, "bin")))
 
     def test_a_folder_named_Bin_is_the_home_itself(self):
         app = self.service_app(b"tovik.error.default.text=${SELF_HOME}", subdir="Bin")
-        self.assertFailure(app.run(), SERVICE, default=program_path(os.path.join(app.root, "Bin")))
+        self.assertFailure(app.run(), SERVICE_REFUSAL, default=program_path(os.path.join(app.root, "Bin")))
 
     def test_relative_paths_are_taken_against_the_home_not_the_caller(self):
         app = self.app(subdir="bin")
@@ -118,13 +117,13 @@ class ConfigurationTest(LauncherTestCase):
         app = self.service_app(b"tovik.error.default.text=${CALLER_DIR}")
         caller = tempfile.mkdtemp(prefix="tovik-caller-")
         self.addCleanup(os.rmdir, caller)
-        self.assertFailure(app.run(cwd=caller), SERVICE, default=program_path(caller))
+        self.assertFailure(app.run(cwd=caller), SERVICE_REFUSAL, default=program_path(caller))
         # Started from the application's own folder.
-        self.assertFailure(app.run(cwd=app.folder), SERVICE, default=program_path(app.folder))
+        self.assertFailure(app.run(cwd=app.folder), SERVICE_REFUSAL, default=program_path(app.folder))
 
     def test_environment_variables(self):
         app = self.service_app(b"tovik.error.default.text=[${env.TOVIK_E2E_VALUE}][${env.TOVIK_E2E_UNSET}]${NO_SUCH}")
-        self.assertFailure(app.run(env={"TOVIK_E2E_VALUE": "set value"}), SERVICE, default="[set value][]")
+        self.assertFailure(app.run(env={"TOVIK_E2E_VALUE": "set value"}), SERVICE_REFUSAL, default="[set value][]")
 
     # ---- error text and detail, before and after the failing point ----------
 
@@ -159,11 +158,11 @@ class ConfigurationTest(LauncherTestCase):
 
     def test_error_settings_apply_to_the_service_refusal(self):
         cases = [
-            (b"tovik.error.default.text=Demo could not start.", "Demo could not start. " + SERVICE),
+            (b"tovik.error.default.text=Demo could not start.", "Demo could not start. " + SERVICE_REFUSAL),
             (b"tovik.error.show.detail=false", DEFAULT),
             (b"tovik.error.show.detail=false\ntovik.error.default.text=Only this.", "Only this."),
             # Applied after the JVM choice, still before the refusal.
-            (b"tovik.error.default.text=Late", "Late " + SERVICE),
+            (b"tovik.error.default.text=Late", "Late " + SERVICE_REFUSAL),
         ]
         for lap, expected in cases:
             with self.subTest(lap=lap):
@@ -184,20 +183,20 @@ class ConfigurationTest(LauncherTestCase):
         cases = [
             # A UTF-8 byte-order mark is dropped (once it hid the first key).
             ("byte-order mark before the first key",
-             b"\xef\xbb\xbftovik.error.default.text=First\n", "First " + SERVICE),
+             b"\xef\xbb\xbftovik.error.default.text=First\n", "First " + SERVICE_REFUSAL),
             ("byte-order mark on a blank first line", b"\xef\xbb\xbf\ntovik.error.default.text=Second\n",
-             "Second " + SERVICE),
-            ("NUL ends the line's text", b"tovik.error.default.text=Head\0Tail\n", "Head " + SERVICE),
-            ("NUL at the start of a line", b"\0tovik.error.default.text=Hidden\n", DEFAULT + " " + SERVICE),
+             "Second " + SERVICE_REFUSAL),
+            ("NUL ends the line's text", b"tovik.error.default.text=Head\0Tail\n", "Head " + SERVICE_REFUSAL),
+            ("NUL at the start of a line", b"\0tovik.error.default.text=Hidden\n", DEFAULT + " " + SERVICE_REFUSAL),
             ("a lone carriage return joins two lines",
-             b"tovik.main.argument=a\rtovik.error.default.text=Joined\n", DEFAULT + " " + SERVICE),
-            ("carriage return and line feed", b"# a\r\ntovik.error.default.text=Windows\r\n", "Windows " + SERVICE),
+             b"tovik.main.argument=a\rtovik.error.default.text=Joined\n", DEFAULT + " " + SERVICE_REFUSAL),
+            ("carriage return and line feed", b"# a\r\ntovik.error.default.text=Windows\r\n", "Windows " + SERVICE_REFUSAL),
             ("a line of 100,000 characters", b"tovik.main.argument=" + b"v" * 100000 + b"\n"
-             b"tovik.error.default.text=After\n", "After " + SERVICE),
+             b"tovik.error.default.text=After\n", "After " + SERVICE_REFUSAL),
             ("100,000 characters without a line feed before the next line",
-             b"x" * 100000 + b"\rtovik.error.default.text=Lost\n", DEFAULT + " " + SERVICE),
-            ("only carets", b"^\n^\n   ^\n^\ntovik.error.default.text=Carets\n", "Carets " + SERVICE),
-            ("binary garbage", garbage + b"\n\ntovik.error.default.text=Garbage\n", "Garbage " + SERVICE),
+             b"x" * 100000 + b"\rtovik.error.default.text=Lost\n", DEFAULT + " " + SERVICE_REFUSAL),
+            ("only carets", b"^\n^\n   ^\n^\ntovik.error.default.text=Carets\n", "Carets " + SERVICE_REFUSAL),
+            ("binary garbage", garbage + b"\n\ntovik.error.default.text=Garbage\n", "Garbage " + SERVICE_REFUSAL),
         ]
         for name, lap, expected in cases:
             with self.subTest(name):

@@ -12,10 +12,9 @@ import os
 import unittest
 
 from fakejvm import make_java_home, named, record_env
-from harness import LIST_SEP, LauncherTestCase, SEP, WINDOWS, program_path, skip_unless
+from harness import LIST_SEP, LauncherTestCase, SEP, SERVICE_REFUSAL, WINDOWS, make_link_chain, program_path, skip_unless
 
 DEFAULT = "Error in Java launcher."
-SERVICE = "Use the TovikConsole32.exe or TovikConsole64.exe for Windows services."
 # No run of a case takes more than a few seconds; a hang that comes back fails
 # the case instead of holding up the suite.
 TIMEOUT = 30
@@ -68,7 +67,7 @@ class HostileInputTest(LauncherTestCase):
         # that comes after the whole file.
         self.fake_jvm(app)
         app.write_lap(b"tovik.error.default.text=Read\n" + b"\n" * (1024 * 1024) + JVM + REFUSE)
-        self.assertFailure(self.run_app(app), SERVICE, default="Read")
+        self.assertFailure(self.run_app(app), SERVICE_REFUSAL, default="Read")
 
     @skip_unless("linux", "win64")
     def test_a_debug_log_that_is_a_pipe_or_a_device_is_skipped(self):
@@ -115,15 +114,7 @@ class HostileInputTest(LauncherTestCase):
         # Every folder has three names in its parent: walked once per name, 20
         # levels would be 3^20 folders.
         app = self.app()
-        level = app.path("chain")
-        for i in range(21):
-            os.makedirs(level, exist_ok=True)
-            open(os.path.join(level, "level-%d.jar" % i), "wb").close()
-            if i < 20:
-                os.makedirs(os.path.join(level, "next"))
-                os.symlink(os.path.join(level, "next"), os.path.join(level, "x"))
-                os.symlink(os.path.join(level, "next"), os.path.join(level, "y"))
-            level = os.path.join(level, "next")
+        make_link_chain(app.path("chain"), 20)
         self.fake_jvm(app)
         app.write_lap("tovik.main.class=demo.Main\n"
                       "tovik.classpath.jars.dir.recursive=chain\ntovik.library.path.dir.recursive=chain\n"
@@ -222,7 +213,7 @@ class HostileInputTest(LauncherTestCase):
         app = self.service_app(b"tovik.error.default.text=Read", subdir="\udcff\udcfe")
         self.assertTrue(os.path.isfile(os.fsencode(app.lap)))
         self.assertIn(b"/\xff\xfe/", os.fsencode(app.lap))
-        self.assertFailure(self.run_app(app), SERVICE, default="Read")
+        self.assertFailure(self.run_app(app), SERVICE_REFUSAL, default="Read")
 
 
 if __name__ == "__main__":

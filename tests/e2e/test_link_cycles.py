@@ -10,7 +10,7 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import BUILD_DIR, PLATFORM, WINDOWS, ensure_wine_prefix, to_windows_path, wine_env, wine_loader
+from harness import BUILD_DIR, WINDOWS, ensure_wine_prefix, make_link_chain, to_windows_path, wine_env, wine_loader
 
 
 @unittest.skipUnless(WINDOWS, "the Linux unit tests make their own links")
@@ -38,16 +38,9 @@ class LinkCycleUnderWineTest(unittest.TestCase):
         # 20 levels: three names for every folder in its parent. Walked once per
         # name, that is 3^20 folders; the unit test ends the program after 30 s.
         program = os.path.join(BUILD_DIR, "tests", "tovik_unit_tests.exe")
+        self.assertTrue(os.path.isfile(program), program)
         with tempfile.TemporaryDirectory(prefix="tovik-chain-") as folder:
-            level = os.path.join(folder, "chain")
-            for i in range(21):
-                os.makedirs(level, exist_ok=True)
-                open(os.path.join(level, "level-%d.jar" % i), "wb").close()
-                if i < 20:
-                    os.makedirs(os.path.join(level, "next"))
-                    os.symlink(os.path.join(level, "next"), os.path.join(level, "x"))
-                    os.symlink(os.path.join(level, "next"), os.path.join(level, "y"))
-                level = os.path.join(level, "next")
+            make_link_chain(os.path.join(folder, "chain"), 20)
             ensure_wine_prefix()
             result = subprocess.run(
                 [wine_loader(), program,

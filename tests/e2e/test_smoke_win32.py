@@ -4,11 +4,10 @@ tested with the 64-bit program, built from the same source."""
 import os
 import unittest
 
-from harness import LauncherTestCase, SEP, program_path, skip_unless
+from harness import LauncherTestCase, program_path, SEP, SERVICE_REFUSAL, skip_unless
 # The 32-bit program's headers and imports are checked with the smoke runs too.
 from test_pe_headers import ConsolePeHeadersTest, PeHeadersTest  # noqa: F401
 
-SERVICE = "Use the TovikConsole32.exe or TovikConsole64.exe for Windows services."
 
 
 @skip_unless("win32")
@@ -24,7 +23,7 @@ class Win32SmokeTest(LauncherTestCase):
         app.write(os.path.join("jvm", "fake-jvm"), b"")
         app.write_lap(("tovik.jvm.path=jvm%sfake-jvm\ntovik.service.name=MyService\n"
                        "tovik.error.default.text=${SELF_HOME}\n" % SEP).encode())
-        self.assertFailure(app.run(timeout=600), SERVICE, default=program_path(app.root))
+        self.assertFailure(app.run(timeout=600), SERVICE_REFUSAL, default=program_path(app.root))
 
 
 if __name__ == "__main__":

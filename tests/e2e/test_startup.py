@@ -3,7 +3,7 @@ the service refusal, and error texts."""
 import os
 import unittest
 
-from harness import App, LauncherTestCase, PLATFORM, SEP, WINDOWS, program_path, skip_unless
+from harness import App, LauncherTestCase, PLATFORM, program_path, SEP, SERVICE_REFUSAL, skip_unless, WINDOWS
 
 
 class StartupTest(LauncherTestCase):
@@ -18,7 +18,7 @@ class StartupTest(LauncherTestCase):
         app = self.app()
         app.write("jvm/fake-jvm", b"")  # the choice only needs the file to exist
         app.write_lap("tovik.jvm.path=jvm%sfake-jvm\ntovik.service.name=MyService\n" % SEP)
-        self.assertFailure(app.run(), "Use the TovikConsole32.exe or TovikConsole64.exe for Windows services.")
+        self.assertFailure(app.run(), SERVICE_REFUSAL)
 
 
 if __name__ == "__main__":

@@ -7,9 +7,8 @@ import os
 import re
 import unittest
 
-from harness import LauncherTestCase, SEP, skip_unless
+from harness import LauncherTestCase, SEP, SERVICE_REFUSAL, skip_unless
 
-SERVICE = "Use the TovikConsole32.exe or TovikConsole64.exe for Windows services."
 TIMEOUT = 30
 CYRILLIC = "\u041f\u0440\u0438\u0432\u0435\u0442 \u043c\u0438\u0440"
 JAPANESE = "\u3053\u3093\u306b\u3061\u306f"
@@ -69,7 +68,7 @@ class TextEncodingsTest(LauncherTestCase):
         for name, save, written, shown, _ in CASES:
             with self.subTest(name):
                 app = self.app_with(save, written, "tovik.service.name=MyService")
-                self.assertFailure(app.run(timeout=TIMEOUT), SERVICE, default=shown)
+                self.assertFailure(app.run(timeout=TIMEOUT), SERVICE_REFUSAL, default=shown)
 
     @skip_unless("linux", "win64")
     def test_the_debug_log_names_the_encoding(self):

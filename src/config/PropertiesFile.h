@@ -14,8 +14,6 @@
 
 namespace tovik {
 
-class PropertyValueVariables;
-
 class PropertiesFile {
 public:
     using JvmChooser = Properties::JvmChooser;

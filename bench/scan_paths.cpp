@@ -46,7 +46,7 @@ std::size_t bareWalk(const std::wstring& folder) {
     tovik::platform::DirectoryEntry entry;
     while (search.next(entry)) {
         ++entries;
-        if (entry.isDirectory && entry.name != L"." && entry.name != L"..")
+        if (entry.isDirectory)
             entries += bareWalk(folder + tovik::platform::kDirSeparator + entry.name);
     }
     return entries;

@@ -12,8 +12,6 @@
 namespace tovik {
 namespace {
 
-bool isDotOrDotDot(const std::wstring& name) { return name == L"." || name == L".."; }
-
 // Longer than ".jar" and ending in it, A to Z compared in either case. Compared
 // in place: a scan of many thousand names makes no text copies for the test.
 bool isJarName(const std::wstring& name) {
@@ -54,7 +52,7 @@ void Properties::addJarsFrom(const std::wstring& directory, bool recursive, std:
         platform::DirectoryEntry entry;
         while (search.next(entry)) {
             if (entry.isDirectory) {
-                if (recursive && !isDotOrDotDot(entry.name)) addJarsFrom(dir + entry.name, true, visited);
+                if (recursive) addJarsFrom(dir + entry.name, true, visited);
             } else if (isJarName(entry.name)) {
                 m_jarsInClasspath += platform::kPathListSeparator;
                 m_jarsInClasspath += dir;
@@ -82,7 +80,7 @@ void Properties::addDirectoriesFrom(const std::wstring& directory, bool recursiv
         if (!search.isOpen()) return;
         platform::DirectoryEntry entry;
         while (search.next(entry))
-            if (entry.isDirectory && !isDotOrDotDot(entry.name)) addDirectoriesFrom(dir + entry.name, true, visited);
+            if (entry.isDirectory) addDirectoriesFrom(dir + entry.name, true, visited);
     });
 }
 

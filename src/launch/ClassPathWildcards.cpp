@@ -40,7 +40,7 @@ std::wstring expandClassPathWildcards(const std::wstring& pathList) {
             platform::DirectorySearch search(folder.empty() ? std::wstring(L".") + platform::kDirSeparator : folder);
             platform::DirectoryEntry found;
             while (search.isOpen() && search.next(found))
-                if (found.name != L"." && found.name != L".." && found.name.size() >= 4 && isJarName(found.name))
+                if (isJarName(found.name))
                     appendEntry(expanded, first, folder + found.name);
         } else {
             appendEntry(expanded, first, entry);

@@ -105,8 +105,8 @@ struct DirectoryEntry {
     bool isDirectory = false;
 };
 
-// One directory listing, in the order the file system returns it ("." and ".."
-// included where the system reports them). Closes itself.
+// One directory listing, in the order the file system returns it, without the
+// "." and ".." entries that the systems report. Closes itself.
 class DirectorySearch {
 public:
     // `directory` ends with a separator; the listing is of "directory*".

@@ -64,6 +64,19 @@ private:
     test::CurrentDirectory m_restore;  // after dir: the folder is left before it goes
 };
 
+TEST(DirectorySearch, ListsEveryEntryExceptDotAndDotDot) {
+    test::TempDir dir;
+    dir.write(L"a.jar", "");
+    dir.write(L".hidden", "");
+    dir.mkdir(L"sub");
+    platform::DirectorySearch search(dir.path() + platform::kDirSeparator);
+    ASSERT_TRUE(search.isOpen());
+    std::set<std::pair<std::wstring, bool>> found;
+    platform::DirectoryEntry entry;
+    while (search.next(entry)) EXPECT_TRUE(found.emplace(entry.name, entry.isDirectory).second) << entry.name;
+    EXPECT_EQ(found, (std::set<std::pair<std::wstring, bool>>{{L".hidden", false}, {L"a.jar", false}, {L"sub", true}}));
+}
+
 TEST_F(ScanTest, AFolderGivesItsJarsInAnyLetterCaseInListingOrder) {
     makeLib();
     properties.addJarsToClasspath(L"lib", false);

@@ -32,7 +32,6 @@ void removeExtendedTree(const std::wstring& path) {
         platform::DirectorySearch search(path + L"\\");
         platform::DirectoryEntry entry;
         while (search.next(entry)) {
-            if (entry.name == L"." || entry.name == L"..") continue;
             const std::wstring child = path + L"\\" + entry.name;
             if (entry.isDirectory) removeExtendedTree(child);
             else DeleteFileW(child.c_str());

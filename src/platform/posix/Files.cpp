@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/platform.h"
 #include "platform/posix/RegularFile.h"
@@ -92,7 +93,9 @@ bool DirectorySearch::isOpen() const { return m_impl->dir != nullptr; }
 
 bool DirectorySearch::next(DirectoryEntry& entry) {
     if (!m_impl->dir) return false;
-    const dirent* found = readdir(m_impl->dir);
+    const dirent* found;
+    do found = readdir(m_impl->dir);
+    while (found && (std::strcmp(found->d_name, ".") == 0 || std::strcmp(found->d_name, "..") == 0));
     if (!found) return false;
     entry.name = posix::fromUtf8(found->d_name);
     bool isDirectory = found->d_type == DT_DIR;

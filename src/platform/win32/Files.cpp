@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cwchar>
 #include <vector>
 
 #include "platform/platform.h"
@@ -76,12 +77,14 @@ bool DirectorySearch::isOpen() const { return m_impl->handle != nullptr; }
 bool DirectorySearch::next(DirectoryEntry& entry) {
     if (!m_impl->handle) return false;
     WIN32_FIND_DATAW data;
-    if (m_impl->firstPending) {
-        data = m_impl->first;
-        m_impl->firstPending = false;
-    } else if (!FindNextFileW(m_impl->handle.get(), &data)) {
-        return false;
-    }
+    do {
+        if (m_impl->firstPending) {
+            data = m_impl->first;
+            m_impl->firstPending = false;
+        } else if (!FindNextFileW(m_impl->handle.get(), &data)) {
+            return false;
+        }
+    } while (std::wcscmp(data.cFileName, L".") == 0 || std::wcscmp(data.cFileName, L"..") == 0);
     entry.name = data.cFileName;
     entry.isDirectory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     return true;

@@ -319,7 +319,8 @@ jni::JNIEnv* JVMLauncher::createJavaVM() {
 }
 
 void JVMLauncher::prepareStartupCache() {
-    const bool agent = m_mainJar && !m_mainJar->launcherAgentClass().empty();
+    // The manifest's agent starts only when the jar runs as `java -jar` runs it.
+    const bool agent = m_runsJar && !m_mainJar->launcherAgentClass().empty();
     m_startupCache.prepare(*m_properties, *m_properties->getFoundJvm(), agent);
     const std::wstring& file = m_properties->getDebugFile();
     if (!file.empty() && !m_startupCache.description().empty())

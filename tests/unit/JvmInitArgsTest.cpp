@@ -164,6 +164,7 @@ TEST(JvmInitArgsSteps, LeadingOptionsComeFirstAndHooksLast) {
     completeJvmOptions(scanned.properties);
     const std::vector<std::wstring>& options = scanned.properties.getJavaSystemProperties();
     ASSERT_EQ(options.size(), 2u);
+    const std::vector<std::wstring> before = options;  // what the record held before the arguments were built
     int hookTarget = 0;
     const std::vector<jni::JavaVMOption> hooks = {{const_cast<char*>("exit"), &hookTarget}};
     jni::JavaVMInitArgs args{};
@@ -179,7 +180,7 @@ TEST(JvmInitArgsSteps, LeadingOptionsComeFirstAndHooksLast) {
     EXPECT_EQ(args.options[4].extraInfo, &hookTarget);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(args.options[i].extraInfo, nullptr);
     // Nothing of the leading options reaches the record.
-    EXPECT_EQ(scanned.properties.getJavaSystemProperties(), options);
+    EXPECT_EQ(scanned.properties.getJavaSystemProperties(), before);
     EXPECT_EQ(options.size(), 2u);
 }
 

@@ -185,13 +185,8 @@ std::wstring classPathItemPath(const std::string& item, const std::wstring& jarF
 std::vector<std::string> manifestClassPath(const std::wstring& jar) {
     std::wstring error;
     std::unique_ptr<JarFile> file = JarFile::open(jar, error);
-    std::string name;
-    std::string bytes;
-    std::string whyNot;
     JarManifest manifest;
-    if (!file || !file->findEntryIgnoringCase(kManifestEntryName, name) ||
-        !file->readEntry(name, bytes, error, kMaxManifestBytes) || !JarManifest::parse(bytes, manifest, whyNot))
-        return {};
+    if (!file || !readJarManifest(*file, kMaxManifestBytes, manifest)) return {};
     const std::string* value = manifest.mainAttribute("Class-Path");
     return value ? splitAttributeItems(*value) : std::vector<std::string>();
 }

@@ -39,12 +39,6 @@ std::wstring bitsOf(const std::wstring& machine) {
     return machine;
 }
 
-std::wstring replaced(std::wstring text, wchar_t from, wchar_t to) {
-    for (wchar_t& c : text)
-        if (c == from) c = to;
-    return text;
-}
-
 bool hasOption(const std::vector<std::wstring>& options, const std::wstring& prefix) {
     for (const std::wstring& option : options)
         if (startsWith(option, prefix)) return true;
@@ -122,19 +116,19 @@ void JVMLauncher::changeWorkingDirectory() {
 }
 
 void JVMLauncher::prepareMain() {
-    m_mainClass = m_properties->getMainClass();
+    const std::wstring& configured = m_properties->getMainClass();
     if (!m_properties->getMainJar().empty()) {
         // With a main class of its own the jar is only put first on the class
         // path, as `java -cp app.jar Main` has it; without one it runs as
         // `java -jar app.jar` runs it.
-        m_runsJar = m_mainClass.empty();
+        m_runsJar = configured.empty();
         m_mainJar = MainJar::read(m_properties->getMainJar(), m_runsJar);
-        if (m_runsJar) m_mainClass = replaced(m_mainJar->mainClass(), L'/', L'.');
     }
-    if (m_mainClass.empty())
+    // The manifest's Main-Class may be written with '.' or '/'.
+    m_mainClassForJni = jniClassName(m_runsJar ? m_mainJar->mainClass() : configured);
+    if (m_mainClassForJni.empty())
         throw LauncherError(L"No main class is configured: set tovik.main.class, or tovik.main.jar to a jar that "
                             L"names one.");
-    m_mainClassForJni = replaced(m_mainClass, L'.', L'/');
 }
 
 void JVMLauncher::writeDebugLog(const JVMCandidate& jvm) {
@@ -286,7 +280,7 @@ void JVMLauncher::addLaunchOptions(bool ownThread) {
     // arguments. A value the file sets itself stays.
     std::vector<std::wstring>& options = m_properties->getJavaSystemProperties();
     if (!hasOption(options, L"-Dsun.java.command=")) {
-        std::wstring command = L"-Dsun.java.command=" + (m_runsJar ? m_mainJar->path() : m_mainClass);
+        std::wstring command = L"-Dsun.java.command=" + (m_runsJar ? m_mainJar->path() : m_properties->getMainClass());
         for (const std::wstring& argument : m_properties->getCommandLineArguments()) command += L" " + argument;
         options.push_back(std::move(command));
     }

@@ -152,6 +152,15 @@ TEST(MainJar, TheManifestNamesTheMainClassAndTheJarComesFirstOnTheClassPath) {
     EXPECT_NE(std::find(options.begin(), options.end(), "-Dsun.java.command=" + test::narrow(jar) + " x"), options.end());
 }
 
+TEST(MainJar, AMainClassWrittenWithSlashesIsFoundAsWell) {
+    FakeJvmLaunch fake;
+    fake.properties.setMainClass(L"");
+    fake.properties.setMainJar(writeJar(fake, L"app.jar", "Manifest-Version: 1.0\r\nMain-Class: a/b.App\r\n\r\n"));
+    EXPECT_EQ(fake.launch(), 0);
+    EXPECT_EQ(fake.recordsNamed("find-class").at(0).at(1), "a/b/App");
+    EXPECT_EQ(fake.recordsNamed("call").at(0).at(1), "a/b/App");
+}
+
 TEST(MainJar, AConfiguredMainClassWinsAndTheJarIsOnlyPutFirst) {
     FakeJvmLaunch fake;
     const std::wstring jar = writeJar(fake, L"app.jar",

@@ -45,6 +45,22 @@ bool hasOption(const std::vector<std::wstring>& options, const std::wstring& pre
     return false;
 }
 
+// A static method that a JVM may lack (older ones, or one without the
+// module): the class and method when both are found. Any exception of the
+// lookup is cleared; a missing method only means the step is skipped.
+struct StaticMethod {
+    jni::jclass clazz = nullptr;
+    jni::jmethodID id = nullptr;
+};
+
+StaticMethod optionalStaticMethod(jni::JNIEnv* env, const char* className, const char* name, const char* signature) {
+    StaticMethod method;
+    method.clazz = env->functions->FindClass(env, className);
+    if (method.clazz) method.id = env->functions->GetStaticMethodID(env, method.clazz, name, signature);
+    env->functions->ExceptionClear(env);
+    return method;
+}
+
 // A Java string made of wide text, UTF-16 throughout.
 jni::jstring javaString(jni::JNIEnv* env, const std::wstring& text) {
     const std::u16string units = platform::toUtf16(text);
@@ -327,32 +343,24 @@ void JVMLauncher::applyJarManifest(jni::JNIEnv* env) {
     // know none of this and ignore it, as `java -jar` on them does).
     const std::wstring& jar = m_mainJar->path();
     if (!m_mainJar->launcherAgentClass().empty()) {
-        jni::jclass instrumentation = env->functions->FindClass(env, "sun/instrument/InstrumentationImpl");
-        jni::jmethodID loadAgent =
-            instrumentation
-                ? env->functions->GetStaticMethodID(env, instrumentation, "loadAgent", "(Ljava/lang/String;)V")
-                : nullptr;
-        env->functions->ExceptionClear(env);
-        if (loadAgent) {
-            env->functions->CallStaticVoidMethod(env, instrumentation, loadAgent, javaString(env, jar));
+        const StaticMethod loadAgent =
+            optionalStaticMethod(env, "sun/instrument/InstrumentationImpl", "loadAgent", "(Ljava/lang/String;)V");
+        if (loadAgent.id) {
+            env->functions->CallStaticVoidMethod(env, loadAgent.clazz, loadAgent.id, javaString(env, jar));
             if (exceptionPending(env)) describeAndThrow(env, L"Error occurred while loading the Java agent of the jar " + jar);
         }
     }
     const std::pair<const std::wstring*, jni::jboolean> lists[] = {{&m_mainJar->addExports(), 0},
                                                                    {&m_mainJar->addOpens(), 1}};
-    jni::jclass helper = nullptr;
-    jni::jmethodID addExportsOrOpens = nullptr;
+    std::optional<StaticMethod> addExportsOrOpens;  // looked up once, when a list needs it
     for (const auto& [value, open] : lists) {
         if (value->empty()) continue;
-        if (!helper) {
-            helper = env->functions->FindClass(env, "sun/launcher/LauncherHelper");
-            addExportsOrOpens = helper ? env->functions->GetStaticMethodID(env, helper, "addExportsOrOpens",
-                                                                            "(Ljava/lang/String;Z)V")
-                                       : nullptr;
-            env->functions->ExceptionClear(env);
-        }
-        if (!addExportsOrOpens) break;
-        env->functions->CallStaticVoidMethod(env, helper, addExportsOrOpens, javaString(env, *value), open);
+        if (!addExportsOrOpens)
+            addExportsOrOpens = optionalStaticMethod(env, "sun/launcher/LauncherHelper", "addExportsOrOpens",
+                                                     "(Ljava/lang/String;Z)V");
+        if (!addExportsOrOpens->id) break;
+        env->functions->CallStaticVoidMethod(env, addExportsOrOpens->clazz, addExportsOrOpens->id,
+                                             javaString(env, *value), open);
         if (exceptionPending(env))
             describeAndThrow(env, L"Error occurred while opening or exporting packages for the jar " + jar);
     }
@@ -360,12 +368,9 @@ void JVMLauncher::applyJarManifest(jni::JNIEnv* env) {
         if (m_mainJar->enableNativeAccess() != L"ALL-UNNAMED")
             throw LauncherError(L"Enable-Native-Access in the manifest allows only ALL-UNNAMED, not " +
                                 m_mainJar->enableNativeAccess());
-        jni::jclass modules = env->functions->FindClass(env, "jdk/internal/module/Modules");
-        jni::jmethodID enable =
-            modules ? env->functions->GetStaticMethodID(env, modules, "addEnableNativeAccessToAllUnnamed", "()V")
-                    : nullptr;
-        env->functions->ExceptionClear(env);
-        if (enable) env->functions->CallStaticVoidMethod(env, modules, enable);
+        const StaticMethod enable =
+            optionalStaticMethod(env, "jdk/internal/module/Modules", "addEnableNativeAccessToAllUnnamed", "()V");
+        if (enable.id) env->functions->CallStaticVoidMethod(env, enable.clazz, enable.id);
         if (exceptionPending(env)) describeAndThrow(env, L"Error occurred while enabling native access for the jar " + jar);
     }
 }
@@ -437,13 +442,9 @@ bool JVMLauncher::callSystemExit(int code) {
     AttachedThread attached(m_javaVM.load());
     jni::JNIEnv* env = attached.env();
     if (!env) return false;
-    jni::jclass system = env->functions->FindClass(env, "java/lang/System");
-    jni::jmethodID exit = system ? env->functions->GetStaticMethodID(env, system, "exit", "(I)V") : nullptr;
-    if (!exit) {
-        env->functions->ExceptionClear(env);
-        return false;
-    }
-    env->functions->CallStaticVoidMethod(env, system, exit, static_cast<jni::jint>(code));
+    const StaticMethod exit = optionalStaticMethod(env, "java/lang/System", "exit", "(I)V");
+    if (!exit.id) return false;
+    env->functions->CallStaticVoidMethod(env, exit.clazz, exit.id, static_cast<jni::jint>(code));
     return true;
 }
 

@@ -311,8 +311,11 @@ jni::JNIEnv* JVMLauncher::createJavaVM() {
     prepareStartupCache();
     std::vector<jni::JavaVMOption> hooks;
     if (m_hooks.onEnd || m_startupCache.waitsForEnd()) {
-        hooks.push_back({const_cast<char*>("exit"), reinterpret_cast<void*>(&JVMLauncher::exitHook)});
-        hooks.push_back({const_cast<char*>("abort"), reinterpret_cast<void*>(&JVMLauncher::abortHook)});
+        // Typed first: a hook without the JVM's calling convention does not compile.
+        const jni::ExitHook onExit = &JVMLauncher::exitHook;
+        const jni::AbortHook onAbort = &JVMLauncher::abortHook;
+        hooks.push_back({const_cast<char*>("exit"), reinterpret_cast<void*>(onExit)});
+        hooks.push_back({const_cast<char*>("abort"), reinterpret_cast<void*>(onAbort)});
     }
     if (m_startupCache.filtersJvmOutput())
         hooks.push_back({const_cast<char*>("vfprintf"), reinterpret_cast<void*>(&StartupCache::jvmOutputHook)});

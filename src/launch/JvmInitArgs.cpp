@@ -44,12 +44,6 @@ void expandWildcards(std::wstring& option) {
 
 }  // namespace
 
-void buildJvmInitArgs(Properties& properties, jni::JavaVMInitArgs& args, JvmOptionStorage& storage,
-                      const std::vector<jni::JavaVMOption>& hooks) {
-    completeJvmOptions(properties);
-    fillJvmInitArgs({}, properties.getJavaSystemProperties(), args, storage, hooks);
-}
-
 void completeJvmOptions(Properties& properties) {
     guarded(L"Error while setting up JVM init arguments.", Messages::Shown, [&] {
         std::vector<std::wstring>& list = properties.getJavaSystemProperties();

@@ -27,6 +27,13 @@ std::string narrow(const std::wstring& text) {
     return out;
 }
 
+// The two steps as a launch takes them, without options of the launcher's own.
+void buildJvmInitArgs(Properties& properties, jni::JavaVMInitArgs& args, JvmOptionStorage& storage,
+                      const std::vector<jni::JavaVMOption>& hooks = {}) {
+    completeJvmOptions(properties);
+    fillJvmInitArgs({}, properties.getJavaSystemProperties(), args, storage, hooks);
+}
+
 // A folder with two jars and a library folder, scanned the way the ".lap" keys do.
 struct Scanned {
     test::TempDir dir;

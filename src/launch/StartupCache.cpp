@@ -1,11 +1,7 @@
 #include "launch/StartupCache.h"
 
-#include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <memory>
 #include <set>
-#include <thread>
 #include <utility>
 
 #include "base/Guard.h"
@@ -290,41 +286,25 @@ bool publish(const CacheNames& names, const std::wstring& written, std::uint32_t
 
 void markFailed(const CacheNames& names) { platform::createNewFile(names.failed()); }
 
-// The output filter of the JVM's "vfprintf" hook, shared by the JVM's threads.
-class SpinLock {
-public:
-    void lock() {
-        while (m_flag.test_and_set(std::memory_order_acquire)) std::this_thread::sleep_for(std::chrono::microseconds(20));
-    }
-    void unlock() { m_flag.clear(std::memory_order_release); }
-
-private:
-    std::atomic_flag m_flag = ATOMIC_FLAG_INIT;
+// The JVM's output as its "vfprintf" hook passes it, one for the process and
+// shared by the JVM's threads: the filter (which follows the streams) and the
+// lock that orders the pieces. Made with new and never deleted: the JVM's
+// threads may still print while static objects are destroyed at exit.
+struct JvmOutput {
+    platform::Mutex lock;
+    JvmOutputFilter filter{aotStatusLineStarts()};
 };
 
-class Held {
-public:
-    explicit Held(SpinLock& lock) : m_lock(lock) { m_lock.lock(); }
-    ~Held() { m_lock.unlock(); }
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-
-private:
-    SpinLock& m_lock;
-};
-
-SpinLock g_outputLock;
-std::vector<const void*> g_outputStreams;
-
-JvmOutputFilter& outputFilter() {
-    static JvmOutputFilter filter(aotStatusLineStarts());
-    return filter;
+JvmOutput& jvmOutput() {
+    static JvmOutput* const output = new JvmOutput();
+    return *output;
 }
 
 void flushJvmOutput() {
-    Held held(g_outputLock);
-    for (const void* stream : g_outputStreams)
-        platform::writeJvmOutput(const_cast<void*>(stream), outputFilter().flush(stream));
+    JvmOutput& output = jvmOutput();
+    platform::MutexLock held(output.lock);
+    for (const auto& [stream, text] : output.filter.flushAll())
+        platform::writeJvmOutput(const_cast<void*>(stream), text);
 }
 
 std::vector<std::wstring> withoutOutputOptions(const std::vector<std::wstring>& options) {
@@ -651,10 +631,9 @@ void StartupCache::jvmEnded() {
 jni::jint TOVIK_JNICALL StartupCache::jvmOutputHook(void* stream, const char* format, va_list args) {
     return guarded(nullptr, Messages::NotShown, [&] {
         const std::string text = platform::formatJvmOutput(format, args);
-        Held held(g_outputLock);
-        if (std::find(g_outputStreams.begin(), g_outputStreams.end(), stream) == g_outputStreams.end())
-            g_outputStreams.push_back(stream);
-        platform::writeJvmOutput(stream, outputFilter().pass(stream, text));
+        JvmOutput& output = jvmOutput();
+        platform::MutexLock held(output.lock);
+        platform::writeJvmOutput(stream, output.filter.pass(stream, text));
         return static_cast<jni::jint>(text.size());
     });
 }

@@ -34,4 +34,10 @@ void fillJvmInitArgs(const std::vector<std::wstring>& leading, const std::vector
                      jni::JavaVMInitArgs& args, JvmOptionStorage& storage,
                      const std::vector<jni::JavaVMOption>& hooks = {});
 
+// The same without a report, for a process that shows nothing: false, with
+// the option in `unconvertible`, when an option cannot be given as text.
+bool makeJvmInitArgs(const std::vector<std::wstring>& leading, const std::vector<std::wstring>& options,
+                     jni::JavaVMInitArgs& args, JvmOptionStorage& storage, const std::vector<jni::JavaVMOption>& hooks,
+                     std::wstring& unconvertible);
+
 }  // namespace tovik

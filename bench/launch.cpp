@@ -42,7 +42,8 @@ double onePreparation(const std::wstring& exe, const std::wstring& callerDir) {
     properties.addHeapSizeOptions();
     tovik::jni::JavaVMInitArgs args{};
     tovik::JvmOptionStorage storage;
-    tovik::buildJvmInitArgs(properties, args, storage);
+    tovik::completeJvmOptions(properties);
+    tovik::fillJvmInitArgs({}, properties.getJavaSystemProperties(), args, storage);
     const auto end = std::chrono::steady_clock::now();
     return std::chrono::duration<double, std::milli>(end - start).count();
 }

@@ -25,6 +25,8 @@ std::int32_t toInt32(const std::wstring& text);
 // A to Z become a to z; every other character stays.
 std::wstring toLowerAscii(std::wstring text);
 std::wstring toUpperAscii(std::wstring text);
+// Bytes alike when A to Z are taken as a to z (names in jars and manifests).
+bool equalIgnoringAsciiCase(std::string_view a, std::string_view b);
 bool startsWith(std::wstring_view text, std::wstring_view prefix);
 bool endsWith(std::wstring_view text, std::wstring_view suffix);
 

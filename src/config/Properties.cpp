@@ -96,8 +96,9 @@ SelectionCriteria Properties::selectionCriteria() const {
 
 bool Properties::isTrapConsoleCtrl() const { return toBool(m_trapConsoleCtrl); }
 
-std::wstring Properties::getMainClassForJni() const {
-    std::wstring name = m_mainClass;
+std::wstring Properties::getMainClassForJni() const { return jniClassName(m_mainClass); }
+
+std::wstring jniClassName(std::wstring name) {
     for (wchar_t& c : name)
         if (c == L'.') c = L'/';
     return name;

@@ -134,8 +134,8 @@ public:
     std::int32_t getMemoryMaxLowerLimit() const { return m_memoryMaxLowerLimit; }
     std::int32_t getMemoryInitUpperLimit() const { return m_memoryInitUpperLimit; }
     std::int32_t getMemoryInitLowerLimit() const { return m_memoryInitLowerLimit; }
-    // The main class as JNI names it: every '.' turned into '/'. The record
-    // itself keeps the name as configured.
+    // The main class as JNI names it (jniClassName). The record itself keeps
+    // the name as configured.
     std::wstring getMainClassForJni() const;
     std::vector<std::wstring> getCommandLineArguments() const;
     std::wstring toString() const;
@@ -198,5 +198,8 @@ private:
     bool m_startupCache = false;
     std::wstring m_startupCacheDir;
 };
+
+// A Java class name as JNI names it: every '.' turned into '/'.
+std::wstring jniClassName(std::wstring name);
 
 }  // namespace tovik

@@ -39,16 +39,26 @@ std::wstring bitsOf(const std::wstring& machine) {
     return machine;
 }
 
-std::wstring replaced(std::wstring text, wchar_t from, wchar_t to) {
-    for (wchar_t& c : text)
-        if (c == from) c = to;
-    return text;
-}
-
 bool hasOption(const std::vector<std::wstring>& options, const std::wstring& prefix) {
     for (const std::wstring& option : options)
         if (startsWith(option, prefix)) return true;
     return false;
+}
+
+// A static method that a JVM may lack (older ones, or one without the
+// module): the class and method when both are found. Any exception of the
+// lookup is cleared; a missing method only means the step is skipped.
+struct StaticMethod {
+    jni::jclass clazz = nullptr;
+    jni::jmethodID id = nullptr;
+};
+
+StaticMethod optionalStaticMethod(jni::JNIEnv* env, const char* className, const char* name, const char* signature) {
+    StaticMethod method;
+    method.clazz = env->functions->FindClass(env, className);
+    if (method.clazz) method.id = env->functions->GetStaticMethodID(env, method.clazz, name, signature);
+    env->functions->ExceptionClear(env);
+    return method;
 }
 
 // A Java string made of wide text, UTF-16 throughout.
@@ -122,19 +132,19 @@ void JVMLauncher::changeWorkingDirectory() {
 }
 
 void JVMLauncher::prepareMain() {
-    m_mainClass = m_properties->getMainClass();
+    const std::wstring& configured = m_properties->getMainClass();
     if (!m_properties->getMainJar().empty()) {
         // With a main class of its own the jar is only put first on the class
         // path, as `java -cp app.jar Main` has it; without one it runs as
         // `java -jar app.jar` runs it.
-        m_runsJar = m_mainClass.empty();
+        m_runsJar = configured.empty();
         m_mainJar = MainJar::read(m_properties->getMainJar(), m_runsJar);
-        if (m_runsJar) m_mainClass = replaced(m_mainJar->mainClass(), L'/', L'.');
     }
-    if (m_mainClass.empty())
+    // The manifest's Main-Class may be written with '.' or '/'.
+    m_mainClassForJni = jniClassName(m_runsJar ? m_mainJar->mainClass() : configured);
+    if (m_mainClassForJni.empty())
         throw LauncherError(L"No main class is configured: set tovik.main.class, or tovik.main.jar to a jar that "
                             L"names one.");
-    m_mainClassForJni = replaced(m_mainClass, L'.', L'/');
 }
 
 void JVMLauncher::writeDebugLog(const JVMCandidate& jvm) {
@@ -286,7 +296,7 @@ void JVMLauncher::addLaunchOptions(bool ownThread) {
     // arguments. A value the file sets itself stays.
     std::vector<std::wstring>& options = m_properties->getJavaSystemProperties();
     if (!hasOption(options, L"-Dsun.java.command=")) {
-        std::wstring command = L"-Dsun.java.command=" + (m_runsJar ? m_mainJar->path() : m_mainClass);
+        std::wstring command = L"-Dsun.java.command=" + (m_runsJar ? m_mainJar->path() : m_properties->getMainClass());
         for (const std::wstring& argument : m_properties->getCommandLineArguments()) command += L" " + argument;
         options.push_back(std::move(command));
     }
@@ -301,8 +311,11 @@ jni::JNIEnv* JVMLauncher::createJavaVM() {
     prepareStartupCache();
     std::vector<jni::JavaVMOption> hooks;
     if (m_hooks.onEnd || m_startupCache.waitsForEnd()) {
-        hooks.push_back({const_cast<char*>("exit"), reinterpret_cast<void*>(&JVMLauncher::exitHook)});
-        hooks.push_back({const_cast<char*>("abort"), reinterpret_cast<void*>(&JVMLauncher::abortHook)});
+        // Typed first: a hook without the JVM's calling convention does not compile.
+        const jni::ExitHook onExit = &JVMLauncher::exitHook;
+        const jni::AbortHook onAbort = &JVMLauncher::abortHook;
+        hooks.push_back({const_cast<char*>("exit"), reinterpret_cast<void*>(onExit)});
+        hooks.push_back({const_cast<char*>("abort"), reinterpret_cast<void*>(onAbort)});
     }
     if (m_startupCache.filtersJvmOutput())
         hooks.push_back({const_cast<char*>("vfprintf"), reinterpret_cast<void*>(&StartupCache::jvmOutputHook)});
@@ -319,7 +332,8 @@ jni::JNIEnv* JVMLauncher::createJavaVM() {
 }
 
 void JVMLauncher::prepareStartupCache() {
-    const bool agent = m_mainJar && !m_mainJar->launcherAgentClass().empty();
+    // The manifest's agent starts only when the jar runs as `java -jar` runs it.
+    const bool agent = m_runsJar && !m_mainJar->launcherAgentClass().empty();
     m_startupCache.prepare(*m_properties, *m_properties->getFoundJvm(), agent);
     const std::wstring& file = m_properties->getDebugFile();
     if (!file.empty() && !m_startupCache.description().empty())
@@ -332,32 +346,24 @@ void JVMLauncher::applyJarManifest(jni::JNIEnv* env) {
     // know none of this and ignore it, as `java -jar` on them does).
     const std::wstring& jar = m_mainJar->path();
     if (!m_mainJar->launcherAgentClass().empty()) {
-        jni::jclass instrumentation = env->functions->FindClass(env, "sun/instrument/InstrumentationImpl");
-        jni::jmethodID loadAgent =
-            instrumentation
-                ? env->functions->GetStaticMethodID(env, instrumentation, "loadAgent", "(Ljava/lang/String;)V")
-                : nullptr;
-        env->functions->ExceptionClear(env);
-        if (loadAgent) {
-            env->functions->CallStaticVoidMethod(env, instrumentation, loadAgent, javaString(env, jar));
+        const StaticMethod loadAgent =
+            optionalStaticMethod(env, "sun/instrument/InstrumentationImpl", "loadAgent", "(Ljava/lang/String;)V");
+        if (loadAgent.id) {
+            env->functions->CallStaticVoidMethod(env, loadAgent.clazz, loadAgent.id, javaString(env, jar));
             if (exceptionPending(env)) describeAndThrow(env, L"Error occurred while loading the Java agent of the jar " + jar);
         }
     }
     const std::pair<const std::wstring*, jni::jboolean> lists[] = {{&m_mainJar->addExports(), 0},
                                                                    {&m_mainJar->addOpens(), 1}};
-    jni::jclass helper = nullptr;
-    jni::jmethodID addExportsOrOpens = nullptr;
+    std::optional<StaticMethod> addExportsOrOpens;  // looked up once, when a list needs it
     for (const auto& [value, open] : lists) {
         if (value->empty()) continue;
-        if (!helper) {
-            helper = env->functions->FindClass(env, "sun/launcher/LauncherHelper");
-            addExportsOrOpens = helper ? env->functions->GetStaticMethodID(env, helper, "addExportsOrOpens",
-                                                                            "(Ljava/lang/String;Z)V")
-                                       : nullptr;
-            env->functions->ExceptionClear(env);
-        }
-        if (!addExportsOrOpens) break;
-        env->functions->CallStaticVoidMethod(env, helper, addExportsOrOpens, javaString(env, *value), open);
+        if (!addExportsOrOpens)
+            addExportsOrOpens = optionalStaticMethod(env, "sun/launcher/LauncherHelper", "addExportsOrOpens",
+                                                     "(Ljava/lang/String;Z)V");
+        if (!addExportsOrOpens->id) break;
+        env->functions->CallStaticVoidMethod(env, addExportsOrOpens->clazz, addExportsOrOpens->id,
+                                             javaString(env, *value), open);
         if (exceptionPending(env))
             describeAndThrow(env, L"Error occurred while opening or exporting packages for the jar " + jar);
     }
@@ -365,12 +371,9 @@ void JVMLauncher::applyJarManifest(jni::JNIEnv* env) {
         if (m_mainJar->enableNativeAccess() != L"ALL-UNNAMED")
             throw LauncherError(L"Enable-Native-Access in the manifest allows only ALL-UNNAMED, not " +
                                 m_mainJar->enableNativeAccess());
-        jni::jclass modules = env->functions->FindClass(env, "jdk/internal/module/Modules");
-        jni::jmethodID enable =
-            modules ? env->functions->GetStaticMethodID(env, modules, "addEnableNativeAccessToAllUnnamed", "()V")
-                    : nullptr;
-        env->functions->ExceptionClear(env);
-        if (enable) env->functions->CallStaticVoidMethod(env, modules, enable);
+        const StaticMethod enable =
+            optionalStaticMethod(env, "jdk/internal/module/Modules", "addEnableNativeAccessToAllUnnamed", "()V");
+        if (enable.id) env->functions->CallStaticVoidMethod(env, enable.clazz, enable.id);
         if (exceptionPending(env)) describeAndThrow(env, L"Error occurred while enabling native access for the jar " + jar);
     }
 }
@@ -442,13 +445,9 @@ bool JVMLauncher::callSystemExit(int code) {
     AttachedThread attached(m_javaVM.load());
     jni::JNIEnv* env = attached.env();
     if (!env) return false;
-    jni::jclass system = env->functions->FindClass(env, "java/lang/System");
-    jni::jmethodID exit = system ? env->functions->GetStaticMethodID(env, system, "exit", "(I)V") : nullptr;
-    if (!exit) {
-        env->functions->ExceptionClear(env);
-        return false;
-    }
-    env->functions->CallStaticVoidMethod(env, system, exit, static_cast<jni::jint>(code));
+    const StaticMethod exit = optionalStaticMethod(env, "java/lang/System", "exit", "(I)V");
+    if (!exit.id) return false;
+    env->functions->CallStaticVoidMethod(env, exit.clazz, exit.id, static_cast<jni::jint>(code));
     return true;
 }
 

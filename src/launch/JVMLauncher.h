@@ -93,9 +93,7 @@ private:
     std::vector<std::wstring> m_choiceLog;
     LaunchHooks m_hooks;
     std::atomic<bool> m_ended{false};
-    // The main class as configured (or the jar names it) and as JNI names it,
-    // made once: console events read it from threads of their own.
-    std::wstring m_mainClass;
+    // The main class (as configured, or as the jar names it) as JNI names it.
     std::wstring m_mainClassForJni;
     std::optional<MainJar> m_mainJar;
     // The jar's manifest decides (no main class configured).

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "base/TextReaders.h"
+#include "base/Utf8Text.h"
 #include "platform/DecimalText.h"
 
 namespace tovik {
@@ -51,53 +53,6 @@ std::uint32_t le32(const std::string& bytes, std::size_t at) {
 
 std::uint64_t le64(const std::string& bytes, std::size_t at) {
     return static_cast<std::uint64_t>(le32(bytes, at)) | static_cast<std::uint64_t>(le32(bytes, at + 4)) << 32;
-}
-
-// An entry name (UTF-8 in every jar the JDK writes) for an error text;
-// malformed bytes become U+FFFD.
-std::wstring wideName(const std::string& utf8) {
-    std::wstring text;
-    std::size_t i = 0;
-    while (i < utf8.size()) {
-        const unsigned char lead = static_cast<unsigned char>(utf8[i]);
-        std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2 : lead >= 0xE0 && lead < 0xF0 ? 3
-                                             : lead >= 0xF0 && lead < 0xF5   ? 4
-                                                                             : 0;
-        char32_t code = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
-        bool valid = length != 0 && i + length <= utf8.size();
-        for (std::size_t k = 1; valid && k < length; ++k) {
-            const unsigned char next = static_cast<unsigned char>(utf8[i + k]);
-            if ((next & 0xC0) != 0x80) valid = false;
-            code = code << 6 | (next & 0x3F);
-        }
-        if (valid && ((length == 3 && (code < 0x800 || (code >= 0xD800 && code < 0xE000))) ||
-                      (length == 4 && (code < 0x10000 || code > 0x10FFFF))))
-            valid = false;
-        if (!valid) {
-            text += L'\uFFFD';
-            ++i;
-            continue;
-        }
-        i += length;
-        if (sizeof(wchar_t) == 2 && code >= 0x10000) {
-            code -= 0x10000;
-            text += static_cast<wchar_t>(0xD800 + (code >> 10));
-            text += static_cast<wchar_t>(0xDC00 + (code & 0x3FF));
-        } else {
-            text += static_cast<wchar_t>(code);
-        }
-    }
-    return text;
-}
-
-bool equalIgnoringAsciiCase(const char* a, const char* b, std::size_t length) {
-    for (std::size_t i = 0; i < length; ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
 }
 
 // Ends an inflate stream however the reading ends.
@@ -304,46 +259,43 @@ JarFile::Entry JarFile::entry(std::size_t index) const {
     return entry;
 }
 
-std::string JarFile::entryName(std::size_t index) const {
+std::string_view JarFile::nameAt(std::size_t index) const {
     const std::size_t at = m_entries.at(index);
-    return m_directory.substr(at + kCentralSize, le16(m_directory, at + 28));
+    return std::string_view(m_directory).substr(at + kCentralSize, le16(m_directory, at + 28));
 }
 
-std::size_t JarFile::find(const std::string& name) const {
+std::string JarFile::entryName(std::size_t index) const { return std::string(nameAt(index)); }
+
+std::size_t JarFile::find(std::string_view name, bool ignoringCase) const {
     for (std::size_t i = m_entries.size(); i-- > 0;) {
-        const std::size_t at = m_entries[i];
-        if (le16(m_directory, at + 28) == name.size() &&
-            m_directory.compare(at + kCentralSize, name.size(), name) == 0)
-            return i;
+        const std::string_view stored = nameAt(i);
+        if (ignoringCase ? equalIgnoringAsciiCase(stored, name) : stored == name) return i;
     }
     return m_entries.size();
 }
 
-bool JarFile::hasEntry(const std::string& name) const { return find(name) != m_entries.size(); }
+bool JarFile::hasEntry(const std::string& name) const { return find(name, false) != m_entries.size(); }
 
 bool JarFile::findEntryIgnoringCase(const std::string& name, std::string& storedName) const {
-    for (std::size_t i = m_entries.size(); i-- > 0;) {
-        const std::size_t at = m_entries[i];
-        if (le16(m_directory, at + 28) == name.size() &&
-            equalIgnoringAsciiCase(m_directory.data() + at + kCentralSize, name.data(), name.size())) {
-            storedName = m_directory.substr(at + kCentralSize, name.size());
-            return true;
-        }
+    const std::size_t index = find(name, true);
+    if (index == m_entries.size()) {
+        storedName.clear();
+        return false;
     }
-    storedName.clear();
-    return false;
+    storedName = nameAt(index);
+    return true;
 }
 
 bool JarFile::readEntry(const std::string& name, std::string& bytes, std::wstring& error, std::size_t limit) {
     bytes.clear();
     error.clear();
-    const std::size_t index = find(name);
+    const std::size_t index = find(name, false);
     if (index == m_entries.size()) {
-        error = L"there is no entry " + wideName(name);
+        error = L"there is no entry " + wideFromUtf8(name);
         return false;
     }
     const Entry entry = this->entry(index);
-    const std::wstring label = L"the entry " + wideName(name);
+    const std::wstring label = L"the entry " + wideFromUtf8(name);
     const auto damaged = [&](const wchar_t* why) {
         bytes.clear();
         error = label + L" is damaged (" + why + L")";
@@ -385,7 +337,7 @@ bool JarFile::readEntry(const std::string& name, std::string& bytes, std::wstrin
             return damaged(L"its size is more than its compressed data can hold");
         Inflater inflater;
         if (!inflater.ready()) {
-            error = L"the entry " + wideName(name) + L" cannot be inflated";
+            error = L"the entry " + wideFromUtf8(name) + L" cannot be inflated";
             return false;
         }
         z_stream& stream = inflater.stream;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/platform.h"
@@ -52,8 +53,11 @@ private:
     // directory or lacks a value it marks as given in its ZIP64 extra field.
     static bool parseRecord(const std::string& directory, std::size_t at, Entry& entry, std::size_t& next);
     Entry entry(std::size_t index) const;
-    // Index of the last entry of this name, or entryCount() when none.
-    std::size_t find(const std::string& name) const;
+    // Index of the last entry of this name (in any ASCII letter case when
+    // asked), or entryCount() when none.
+    std::size_t find(std::string_view name, bool ignoringCase) const;
+    // The name of the entry at `index`, within the directory's bytes.
+    std::string_view nameAt(std::size_t index) const;
 
     platform::RandomAccessFile m_file;
     // Where the data that local header offsets count from begins: 0, or the

@@ -1,6 +1,10 @@
 #include "launch/JarManifest.h"
 
 #include <cstddef>
+#include <string_view>
+
+#include "base/TextReaders.h"
+#include "launch/JarFile.h"
 
 namespace tovik {
 namespace {
@@ -10,15 +14,6 @@ namespace {
 constexpr std::size_t kLineBuffer = 512;
 constexpr std::size_t kReadBlock = 8192;
 constexpr std::size_t kMaxNameLength = 70;
-
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalIgnoringAsciiCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-    return true;
-}
 
 bool validName(const std::string& name) {
     if (name.empty() || name.size() > kMaxNameLength) return false;
@@ -129,11 +124,7 @@ bool readAttributes(LineReader& in, std::size_t& lineNumber, std::string& whyNot
 
 // "Name: " in any letter case, as a section begins.
 bool isSectionName(const std::string& line) {
-    static const char kName[] = "name";
-    if (line.size() < 6) return false;
-    for (std::size_t i = 0; i < 4; ++i)
-        if (lowerAscii(line[i]) != kName[i]) return false;
-    return line[4] == ':' && line[5] == ' ';
+    return equalIgnoringAsciiCase(std::string_view(line).substr(0, 6), "name: ");
 }
 
 }  // namespace
@@ -197,6 +188,16 @@ const std::string* JarManifest::mainAttribute(const std::string& name) const {
     for (const auto& attribute : m_main)
         if (equalIgnoringAsciiCase(attribute.first, name)) return &attribute.second;
     return nullptr;
+}
+
+bool readJarManifest(JarFile& jar, std::size_t limit, JarManifest& manifest) {
+    manifest = JarManifest();
+    std::string name;
+    if (!jar.findEntryIgnoringCase(kManifestEntryName, name)) return true;
+    std::string bytes;
+    std::wstring error;
+    std::string whyNot;
+    return jar.readEntry(name, bytes, error, limit) && JarManifest::parse(bytes, manifest, whyNot);
 }
 
 std::string trimAttributeValue(const std::string& value) {

@@ -19,25 +19,25 @@ public:
     std::vector<jni::JavaVMOption> options;
 };
 
-// Fills `args` (JNI 1.2, unknown options refused), whose option texts live in
-// `storage`. The record's option list is changed in place: class path and
-// library path options are extended with the found jars and folders, or added
-// at the end when the file set none; the main jar comes first on the class
-// path; class-path entries that end in '*' stand for their folder's jars.
-// `hooks` (options such as "exit" whose extraInfo is a function) follow.
-// The two steps of completeJvmOptions and fillJvmInitArgs.
-void buildJvmInitArgs(Properties& properties, jni::JavaVMInitArgs& args, JvmOptionStorage& storage,
-                      const std::vector<jni::JavaVMOption>& hooks = {});
-
-// The first step alone: the record's option list completed in place as above.
-// Once per launch.
+// The record's option list completed in place, once per launch: class path
+// and library path options are extended with the found jars and folders, or
+// added at the end when the file set none; the main jar comes first on the
+// class path; class-path entries that end in '*' stand for their folder's
+// jars.
 void completeJvmOptions(Properties& properties);
 
-// The second step alone: `args` from the `leading` options (the launcher's
-// own, which must come before the configured ones), then `options`, then
-// `hooks`.
+// Fills `args` (JNI 1.2, unknown options refused), whose option texts live in
+// `storage`: the `leading` options (the launcher's own, which must come
+// before the configured ones), then `options`, then `hooks` (options such as
+// "exit" whose extraInfo is a function).
 void fillJvmInitArgs(const std::vector<std::wstring>& leading, const std::vector<std::wstring>& options,
                      jni::JavaVMInitArgs& args, JvmOptionStorage& storage,
                      const std::vector<jni::JavaVMOption>& hooks = {});
+
+// The same without a report, for a process that shows nothing: false, with
+// the option in `unconvertible`, when an option cannot be given as text.
+bool makeJvmInitArgs(const std::vector<std::wstring>& leading, const std::vector<std::wstring>& options,
+                     jni::JavaVMInitArgs& args, JvmOptionStorage& storage, const std::vector<jni::JavaVMOption>& hooks,
+                     std::wstring& unconvertible);
 
 }  // namespace tovik

@@ -84,4 +84,14 @@ std::string JvmOutputFilter::flush(const void* identity) {
     return held;
 }
 
+std::vector<std::pair<const void*, std::string>> JvmOutputFilter::flushAll() {
+    std::vector<std::pair<const void*, std::string>> held;
+    for (Stream& stream : m_streams) {
+        if (stream.held.empty()) continue;
+        held.emplace_back(stream.identity, std::move(stream.held));
+        stream.held.clear();
+    }
+    return held;
+}
+
 }  // namespace tovik

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tovik {
@@ -20,6 +21,9 @@ public:
     // What is held back for `stream` (a line begun but not ended), passed at
     // the end of the output.
     std::string flush(const void* stream);
+    // The same for every stream followed that holds text back, in the order
+    // the streams were first seen.
+    std::vector<std::pair<const void*, std::string>> flushAll();
 
 private:
     struct Stream {

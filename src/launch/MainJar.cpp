@@ -30,13 +30,7 @@ MainJar MainJar::read(const std::wstring& path, bool needsMainClass) {
     std::unique_ptr<JarFile> file = JarFile::open(path, error);
     if (!file) throw LauncherError(L"Invalid or corrupt jarfile " + path);
     JarManifest manifest;
-    std::string storedName;
-    if (file->findEntryIgnoringCase(kManifestEntryName, storedName)) {
-        std::string bytes;
-        std::string whyNot;
-        if (!file->readEntry(storedName, bytes, error, kManifestLimit) || !JarManifest::parse(bytes, manifest, whyNot))
-            throw LauncherError(L"Invalid or corrupt jarfile " + path);
-    }
+    if (!readJarManifest(*file, kManifestLimit, manifest)) throw LauncherError(L"Invalid or corrupt jarfile " + path);
     if (const std::string* mainClass = manifest.mainAttribute("Main-Class"))
         jar.m_mainClass = wideFromUtf8(trimAttributeValue(*mainClass));
     if (needsMainClass && jar.m_mainClass.empty()) throw LauncherError(L"no main manifest attribute, in " + path);

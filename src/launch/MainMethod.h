@@ -20,9 +20,6 @@ public:
     // method" (a static initializer that failed), described by the JVM.
     static MainMethod find(jni::JNIEnv* env, jni::jclass mainClass, const std::wstring& className);
 
-    bool isStatic() const { return m_static; }
-    bool takesArguments() const { return m_takesArguments; }
-
     // Calls it with `arguments` (a String array, left out for main()). An
     // instance main runs on a new object made with the class's constructor
     // without arguments. Returns with the exception of main, or of the

@@ -1,11 +1,7 @@
 #include "launch/StartupCache.h"
 
-#include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <memory>
 #include <set>
-#include <thread>
 #include <utility>
 
 #include "base/Guard.h"
@@ -18,11 +14,26 @@
 #include "launch/JarFile.h"
 #include "launch/JarManifest.h"
 #include "launch/JavaRuntimeFiles.h"
+#include "launch/JvmInitArgs.h"
 #include "launch/JvmOutputFilter.h"
 #include "platform/DecimalText.h"
 #include "platform/platform.h"
 
 namespace tovik {
+
+std::wstring CacheNames::base() const { return group + L"-" + key; }
+std::wstring CacheNames::cache(std::uint64_t size) const {
+    return folder + base() + L"-" + platform::decimalText(size) + L"." + extension;
+}
+std::wstring CacheNames::cachePattern() const { return folder + base() + L"-<size>." + extension; }
+std::wstring CacheNames::temporary(unsigned long pid) const {
+    return folder + base() + L"." + platform::decimalText(pid) + L".tmp";
+}
+std::wstring CacheNames::configuration(unsigned long pid) const {
+    return folder + base() + L"." + platform::decimalText(pid) + L".aotconf";
+}
+std::wstring CacheNames::failed() const { return folder + base() + L".failed"; }
+
 namespace {
 
 // The variable that makes the launcher a background helper, and its roles:
@@ -185,13 +196,8 @@ std::wstring classPathItemPath(const std::string& item, const std::wstring& jarF
 std::vector<std::string> manifestClassPath(const std::wstring& jar) {
     std::wstring error;
     std::unique_ptr<JarFile> file = JarFile::open(jar, error);
-    std::string name;
-    std::string bytes;
-    std::string whyNot;
     JarManifest manifest;
-    if (!file || !file->findEntryIgnoringCase(kManifestEntryName, name) ||
-        !file->readEntry(name, bytes, error, kMaxManifestBytes) || !JarManifest::parse(bytes, manifest, whyNot))
-        return {};
+    if (!file || !readJarManifest(*file, kMaxManifestBytes, manifest)) return {};
     const std::string* value = manifest.mainAttribute("Class-Path");
     return value ? splitAttributeItems(*value) : std::vector<std::string>();
 }
@@ -218,25 +224,6 @@ bool isComplete(const std::wstring& path, std::uint32_t magic, std::uint64_t& si
     size = stamp.size;
     return stamp.exists && !stamp.isDirectory && stamp.size >= kMinimumFileBytes && firstWord(path) == magic;
 }
-
-// The names of one key's files.
-struct CacheNames {
-    std::wstring folder;  // with its separator
-    std::wstring group;
-    std::wstring key;
-    std::wstring extension;
-
-    std::wstring base() const { return group + L"-" + key; }
-    std::wstring cache(std::uint64_t size) const {
-        return folder + base() + L"-" + platform::decimalText(size) + L"." + extension;
-    }
-    std::wstring cachePattern() const { return folder + base() + L"-<size>." + extension; }
-    std::wstring temporary(unsigned long pid) const { return folder + base() + L"." + platform::decimalText(pid) + L".tmp"; }
-    std::wstring configuration(unsigned long pid) const {
-        return folder + base() + L"." + platform::decimalText(pid) + L".aotconf";
-    }
-    std::wstring failed() const { return folder + base() + L".failed"; }
-};
 
 std::wstring extensionOf(CacheMechanism mechanism) { return mechanism == CacheMechanism::AotCache ? L"aot" : L"jsa"; }
 std::uint32_t magicOf(CacheMechanism mechanism) {
@@ -295,41 +282,25 @@ bool publish(const CacheNames& names, const std::wstring& written, std::uint32_t
 
 void markFailed(const CacheNames& names) { platform::createNewFile(names.failed()); }
 
-// The output filter of the JVM's "vfprintf" hook, shared by the JVM's threads.
-class SpinLock {
-public:
-    void lock() {
-        while (m_flag.test_and_set(std::memory_order_acquire)) std::this_thread::sleep_for(std::chrono::microseconds(20));
-    }
-    void unlock() { m_flag.clear(std::memory_order_release); }
-
-private:
-    std::atomic_flag m_flag = ATOMIC_FLAG_INIT;
+// The JVM's output as its "vfprintf" hook passes it, one for the process and
+// shared by the JVM's threads: the filter (which follows the streams) and the
+// lock that orders the pieces. Made with new and never deleted: the JVM's
+// threads may still print while static objects are destroyed at exit.
+struct JvmOutput {
+    platform::Mutex lock;
+    JvmOutputFilter filter{aotStatusLineStarts()};
 };
 
-class Held {
-public:
-    explicit Held(SpinLock& lock) : m_lock(lock) { m_lock.lock(); }
-    ~Held() { m_lock.unlock(); }
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-
-private:
-    SpinLock& m_lock;
-};
-
-SpinLock g_outputLock;
-std::vector<const void*> g_outputStreams;
-
-JvmOutputFilter& outputFilter() {
-    static JvmOutputFilter filter(aotStatusLineStarts());
-    return filter;
+JvmOutput& jvmOutput() {
+    static JvmOutput* const output = new JvmOutput();
+    return *output;
 }
 
 void flushJvmOutput() {
-    Held held(g_outputLock);
-    for (const void* stream : g_outputStreams)
-        platform::writeJvmOutput(const_cast<void*>(stream), outputFilter().flush(stream));
+    JvmOutput& output = jvmOutput();
+    platform::MutexLock held(output.lock);
+    for (const auto& [stream, text] : output.filter.flushAll())
+        platform::writeJvmOutput(const_cast<void*>(stream), text);
 }
 
 std::vector<std::wstring> withoutOutputOptions(const std::vector<std::wstring>& options) {
@@ -609,16 +580,12 @@ void StartupCache::prepare(const StartupCacheRequest& request) {
 
     m_mechanism = mechanism;
     m_writtenFile = written;
-    m_waitsForEnd = true;
-    m_folder = names.folder;
-    m_group = names.group;
-    m_key = names.key;
+    m_names = names;
     m_executable = request.executable;
     m_jvmLibrary = request.jvmLibrary;
     m_workingDirectory = request.workingDirectory;
     if (aot) {
         m_leadingOptions = {quiet, L"-XX:AOTMode=record", L"-XX:AOTConfiguration=" + written};
-        m_filtersOutput = true;
         m_createOptions = withoutOutputOptions(request.options);
         return describe(kind + L" (-XX:AOTMode=record), file " + names.cachePattern() +
                         L", it did not exist: the JVM records " + written +
@@ -630,10 +597,10 @@ void StartupCache::prepare(const StartupCacheRequest& request) {
 }
 
 void StartupCache::jvmEnded() {
-    if (!m_waitsForEnd || m_ended.exchange(true)) return;
+    if (!waitsForEnd() || m_ended.exchange(true)) return;
     guarded(nullptr, Messages::NotShown, [&] {
-        if (m_filtersOutput) flushJvmOutput();
-        const CacheNames names{m_folder, m_group, m_key, extensionOf(m_mechanism)};
+        if (filtersJvmOutput()) flushJvmOutput();
+        const CacheNames& names = m_names;
         if (m_mechanism == CacheMechanism::DynamicArchive) {
             if (publish(names, m_writtenFile, kDynamicArchiveMagic)) return;
             platform::removeFile(m_writtenFile);
@@ -644,7 +611,8 @@ void StartupCache::jvmEnded() {
         }
         std::uint64_t size = 0;
         if (isComplete(m_writtenFile, kAotConfigurationMagic, size)) {
-            std::vector<std::wstring> arguments = {m_workingDirectory, m_folder, m_group, m_key, m_writtenFile, m_jvmLibrary};
+            std::vector<std::wstring> arguments = {m_workingDirectory, m_names.folder, m_names.group, m_names.key,
+                                                 m_writtenFile, m_jvmLibrary};
             arguments.insert(arguments.end(), m_createOptions.begin(), m_createOptions.end());
             if (platform::startBackgroundProcess(m_executable, arguments, kHelperVariable, kHelperBuild)) return;
         }
@@ -656,10 +624,9 @@ void StartupCache::jvmEnded() {
 jni::jint TOVIK_JNICALL StartupCache::jvmOutputHook(void* stream, const char* format, va_list args) {
     return guarded(nullptr, Messages::NotShown, [&] {
         const std::string text = platform::formatJvmOutput(format, args);
-        Held held(g_outputLock);
-        if (std::find(g_outputStreams.begin(), g_outputStreams.end(), stream) == g_outputStreams.end())
-            g_outputStreams.push_back(stream);
-        platform::writeJvmOutput(stream, outputFilter().pass(stream, text));
+        JvmOutput& output = jvmOutput();
+        platform::MutexLock held(output.lock);
+        platform::writeJvmOutput(stream, output.filter.pass(stream, text));
         return static_cast<jni::jint>(text.size());
     });
 }
@@ -679,18 +646,11 @@ int createAotCache(const std::vector<std::wstring>& argv) {
     std::unique_ptr<platform::Library> library = platform::Library::load(jvmLibrary, error);
     auto create = library ? reinterpret_cast<jni::CreateJavaVMFunction>(library->symbol("JNI_CreateJavaVM")) : nullptr;
     if (!create) return 3;
-    std::vector<std::string> texts(argv.size() - 2);
-    std::vector<jni::JavaVMOption> options(texts.size());
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        if (!platform::toNarrow(argv[i + 2], texts[i])) return 4;
-        options[i].optionString = &texts[i][0];
-        options[i].extraInfo = nullptr;
-    }
     jni::JavaVMInitArgs args{};
-    args.version = jni::JNI_VERSION_1_2;
-    args.nOptions = static_cast<jni::jint>(options.size());
-    args.options = options.empty() ? nullptr : options.data();
-    args.ignoreUnrecognized = 0;
+    JvmOptionStorage storage;
+    std::wstring unconvertible;
+    if (!makeJvmInitArgs({}, std::vector<std::wstring>(argv.begin() + 2, argv.end()), args, storage, {}, unconvertible))
+        return 4;
     jni::JavaVM* vm = nullptr;
     void* env = nullptr;
     return create(&vm, &env, &args) == jni::JNI_OK ? 0 : 5;

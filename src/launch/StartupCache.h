@@ -104,6 +104,21 @@ struct CacheFileName {
 // Reads a file name of the group `group`; false for any other name.
 bool parseCacheFileName(const std::wstring& group, const std::wstring& name, CacheFileName& parsed);
 
+// The names of one key's files in the cache folder.
+struct CacheNames {
+    std::wstring folder;  // with its separator
+    std::wstring group;
+    std::wstring key;
+    std::wstring extension;
+
+    std::wstring base() const;
+    std::wstring cache(std::uint64_t size) const;
+    std::wstring cachePattern() const;
+    std::wstring temporary(unsigned long pid) const;
+    std::wstring configuration(unsigned long pid) const;
+    std::wstring failed() const;
+};
+
 // One launch's use of the cache.
 class StartupCache {
 public:
@@ -121,9 +136,9 @@ public:
     // The options that go before all others (the launcher's -Xlog first).
     const std::vector<std::wstring>& leadingOptions() const { return m_leadingOptions; }
     // Whether the JVM's output goes through jvmOutputHook ("vfprintf").
-    bool filtersJvmOutput() const { return m_filtersOutput; }
+    bool filtersJvmOutput() const { return m_mechanism == CacheMechanism::AotCache && waitsForEnd(); }
     // Whether jvmEnded has work to do (the JVM writes a file at its end).
-    bool waitsForEnd() const { return m_waitsForEnd; }
+    bool waitsForEnd() const { return !m_writtenFile.empty(); }
     // For the debug log: the mechanism, the file, whether it existed; or why
     // there is none. Empty when the key is off.
     const std::wstring& description() const { return m_description; }
@@ -148,17 +163,13 @@ private:
 
     CacheMechanism m_mechanism = CacheMechanism::None;
     std::vector<std::wstring> m_leadingOptions;
-    bool m_filtersOutput = false;
-    bool m_waitsForEnd = false;
     bool m_created = false;
     std::atomic<bool> m_ended{false};
     std::wstring m_description;
     std::wstring m_usedFile;
     std::wstring m_writtenFile;
     // What the end needs.
-    std::wstring m_folder;
-    std::wstring m_group;
-    std::wstring m_key;
+    CacheNames m_names;
     std::wstring m_executable;
     std::wstring m_jvmLibrary;
     std::wstring m_workingDirectory;

@@ -58,6 +58,12 @@ public:
     // A Java home of its own in the folder, with the test JVM and the test
     // splash-screen library where an installation keeps them.
     void useFixtureSplash();
+    // The test JVM copied to `jvmPlace`, and into the installation at `home`
+    // the test splash-screen library (and on Windows the run-time library
+    // that the test JVM imports); places in the folder, with '/' for folders.
+    void placeFixtureInstallation(const std::wstring& home, const std::wstring& jvmPlace) const;
+    // Where an installation at `home` keeps the JVM library.
+    static std::wstring installedJvmPlace(const std::wstring& home);
 
     void setJvmPath(const std::wstring& path) { m_jvm.setJvmPath(path); }
     std::wstring jvmPath() const { return m_jvm.getJvmPath(); }
@@ -131,24 +137,36 @@ inline void copyFixture(const TempDir& dir, const char* fixture, const std::wstr
     dir.write(relative, bytes);
 }
 
-inline void FakeJvmLaunch::useFixtureSplash() {
+inline std::wstring fixtureJvmName() {
+    std::wstring name;
+    for (const char* p = TOVIK_FIXTURE_JVM; *p; ++p) name += static_cast<wchar_t>(*p);
+    return name;
+}
+
+inline std::wstring FakeJvmLaunch::installedJvmPlace(const std::wstring& home) {
+    const std::wstring bin = platform::javaInstallationLayout().companionFolder + 1;
+    return home + L"/" + bin + L"/server/" + fixtureJvmName();
+}
+
+inline void FakeJvmLaunch::placeFixtureInstallation(const std::wstring& home, const std::wstring& jvmPlace) const {
 #ifdef _WIN32
     const char* splash = "testsplash.dll";
 #else
     const char* splash = "testsplash.so";
 #endif
-    std::wstring jvmName;
-    for (const char* p = TOVIK_FIXTURE_JVM; *p; ++p) jvmName += static_cast<wchar_t>(*p);
-    const std::wstring bin = platform::javaInstallationLayout().companionFolder + 1;
-    const std::wstring jvm = L"home/" + bin + L"/server/" + jvmName;
-    copyFixture(m_dir, TOVIK_FIXTURE_JVM, jvm);
-    std::wstring splashPlace = L"home" + std::wstring(platform::javaInstallationLayout().splashLibrary);
+    copyFixture(m_dir, TOVIK_FIXTURE_JVM, jvmPlace);
+    std::wstring splashPlace = home + std::wstring(platform::javaInstallationLayout().splashLibrary);
     for (wchar_t& c : splashPlace)
         if (c == L'\\') c = L'/';
     copyFixture(m_dir, splash, splashPlace);
 #ifdef _WIN32
-    copyFixture(m_dir, "testjvmrt.dll", L"home/bin/testjvmrt.dll");  // the test JVM imports it
+    copyFixture(m_dir, "testjvmrt.dll", home + L"/bin/testjvmrt.dll");  // the test JVM imports it
 #endif
+}
+
+inline void FakeJvmLaunch::useFixtureSplash() {
+    const std::wstring jvm = installedJvmPlace(L"home");
+    placeFixtureInstallation(L"home", jvm);
     setJvmPath(m_dir.file(jvm));
     setJavaHomePath(m_dir.file(L"home"));
 }

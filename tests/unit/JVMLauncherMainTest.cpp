@@ -152,6 +152,15 @@ TEST(MainJar, TheManifestNamesTheMainClassAndTheJarComesFirstOnTheClassPath) {
     EXPECT_NE(std::find(options.begin(), options.end(), "-Dsun.java.command=" + test::narrow(jar) + " x"), options.end());
 }
 
+TEST(MainJar, AMainClassWrittenWithSlashesIsFoundAsWell) {
+    FakeJvmLaunch fake;
+    fake.properties.setMainClass(L"");
+    fake.properties.setMainJar(writeJar(fake, L"app.jar", "Manifest-Version: 1.0\r\nMain-Class: a/b.App\r\n\r\n"));
+    EXPECT_EQ(fake.launch(), 0);
+    EXPECT_EQ(fake.recordsNamed("find-class").at(0).at(1), "a/b/App");
+    EXPECT_EQ(fake.recordsNamed("call").at(0).at(1), "a/b/App");
+}
+
 TEST(MainJar, AConfiguredMainClassWinsAndTheJarIsOnlyPutFirst) {
     FakeJvmLaunch fake;
     const std::wstring jar = writeJar(fake, L"app.jar",
@@ -191,6 +200,30 @@ TEST(MainJar, WhatTheManifestAsksIsDoneByTheJvmsOwnCode) {
                                 "main", "java.base/java.lang java.base/java.util", "1"}));
     EXPECT_EQ(calls[3], (Record{"call", "jdk/internal/module/Modules", "addEnableNativeAccessToAllUnnamed", "()V", "main"}));
     EXPECT_EQ(calls[4].at(1), "a/b/App");  // then main
+}
+
+TEST(MainJar, OnlyAJarThatRunsKeepsTheStartupCacheOffForItsAgent) {
+    // With a main class of its own the jar's Launcher-Agent-Class never
+    // starts, so it keeps nothing off.
+    for (const bool runsJar : {true, false}) {
+        SCOPED_TRACE(runsJar ? "the jar runs" : "the jar is only on the class path");
+        FakeJvmLaunch fake;
+        if (runsJar) fake.properties.setMainClass(L"");
+        const std::wstring jar = writeJar(fake, L"app.jar",
+                                          "Manifest-Version: 1.0\r\nMain-Class: a.b.App\r\n"
+                                          "Launcher-Agent-Class: a.b.Agent\r\n\r\n");
+        fake.properties.setMainJar(jar);
+        fake.properties.setStartupCache(L"true");
+        fake.properties.setStartupCacheDir(fake.dir().file(L"cache"));
+        const std::wstring debug = fake.dir().file(L"debug.log");
+        fake.properties.setDebugFile(debug);
+        EXPECT_EQ(fake.launch(), 0);
+        std::string log;
+        ASSERT_TRUE(platform::readFileBytes(debug, log));
+        EXPECT_NE(log.find("Startup cache: "), std::string::npos) << log;
+        EXPECT_EQ(log.find("Startup cache: none (the main jar starts a Java agent)") != std::string::npos, runsJar)
+            << log;
+    }
 }
 
 TEST(MainJar, ItsFailuresNameTheJarBeforeAnyJvmLoads) {

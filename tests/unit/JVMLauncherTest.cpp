@@ -18,7 +18,6 @@ namespace {
 
 using test::FakeJvmLaunch;
 using test::Record;
-using test::copyFixture;
 using test::fixtureLibrary;
 
 std::wstring launchFailure(FakeJvmLaunch& fake) { return fake.launchFailure(); }
@@ -88,25 +87,11 @@ TEST(JVMLauncher, RunsMainWithTheArgumentsAndDestroysTheJvm) {
 
 
 TEST(JVMLauncher, AJvmGivenByItsPathTakesTheLibrariesOfItsInstallation) {
-#ifdef _WIN32
-    const char* splash = "testsplash.dll";
-#else
-    const char* splash = "testsplash.so";
-#endif
-    std::wstring jvmName;
-    for (const char* p = TOVIK_FIXTURE_JVM; *p; ++p) jvmName += static_cast<wchar_t>(*p);
-    const std::wstring bin = std::wstring(platform::javaInstallationLayout().companionFolder + 1);
     // The library inside an installation, and one in a folder of its own.
-    for (const std::wstring& jvmPlace : {L"jdk/" + bin + L"/server/" + jvmName, L"custom/" + jvmName}) {
+    for (const std::wstring& jvmPlace : {FakeJvmLaunch::installedJvmPlace(L"jdk"), L"custom/" + test::fixtureJvmName()}) {
         SCOPED_TRACE(std::string(jvmPlace.begin(), jvmPlace.end()));
         FakeJvmLaunch fake;
-        copyFixture(fake.dir(), TOVIK_FIXTURE_JVM, jvmPlace);
-        std::wstring splashPlace = L"jdk" + std::wstring(platform::javaInstallationLayout().splashLibrary);
-        std::replace(splashPlace.begin(), splashPlace.end(), L'\\', L'/');
-        copyFixture(fake.dir(), splash, splashPlace);
-#ifdef _WIN32
-        copyFixture(fake.dir(), "testjvmrt.dll", L"jdk/bin/testjvmrt.dll");  // the test JVM imports it
-#endif
+        fake.placeFixtureInstallation(L"jdk", jvmPlace);
         // As a configured JVM path gives it: no Java home.
         fake.setJvmPath(fake.dir().file(jvmPlace));
         fake.setJavaHomePath(L"");

@@ -119,6 +119,24 @@ TEST(JarFile, NamesMatchExactlyAndTheLastOfTwoCounts) {
     EXPECT_EQ(stored, "");
 }
 
+TEST(JarFile, ANameThatIsNoUtf8IsKeptAsBytesAndShownWithReplacementCharacters) {
+    // A byte of no valid sequence (a stray continuation, a cut sequence, an
+    // overlong form, an encoded surrogate) is one U+FFFD; the rest is decoded.
+    const std::string name = "bad\xFF\x80-\xC0\xAF-\xED\xA0\x80-caf\xC3\xA9-\xE2\x82";
+    ZipBuilder zip;
+    zip.add(name, "bytes");
+    test::TempDir dir;
+    std::wstring error;
+    auto jar = openBytes(dir, zip.finish(), error);
+    ASSERT_TRUE(jar) << error;
+    EXPECT_EQ(jar->entryName(0), name);
+    std::string bytes;
+    EXPECT_TRUE(jar->readEntry(name, bytes, error, 100)) << error;
+    EXPECT_EQ(bytes, "bytes");
+    EXPECT_FALSE(jar->readEntry(name + "\xC3", bytes, error, 100));
+    EXPECT_EQ(error, L"there is no entry bad\uFFFD\uFFFD-\uFFFD\uFFFD-\uFFFD\uFFFD\uFFFD-caf\u00E9-\uFFFD\uFFFD\uFFFD");
+}
+
 TEST(JarFile, AnEntryLargerThanTheLimitIsRefusedBeforeItIsRead) {
     test::TempDir dir;
     std::wstring error;

@@ -45,6 +45,9 @@ TEST(JarManifest, ReadsTheMainSectionAsTheJdkDoes) {
         {"section ends at an empty CR LF line", "X: 1\r\n\r\nName: a\r\nMain-Class: not.Main\r\n", none, ""},
         {"main attributes before later sections", "Main-Class: a.B\n\n\nName: x\nMain-Class: c.D\n\nName: y\n", "a.B", ""},
         {"continued section name", "Main-Class: a.B\n\nName: very/long/\n path/\nSealed: true\n", "a.B", ""},
+        {"section name in another case", "Main-Class: a.B\n\nnAME: x\nSealed: true\n", "a.B", ""},
+        {"section name without its space", "Main-Class: a.B\n\nName:x\n", none, "invalid manifest format (line 3)"},
+        {"section name cut short", "Main-Class: a.B\n\nName:\n", none, "invalid manifest format (line 3)"},
         {"name of 70 characters", std::string(70, 'n') + ": v\nMain-Class: a.B\n", "a.B", ""},
         {"line of 511 bytes", line(511, "\n") + "Main-Class: a.B\n", "a.B", ""},
         {"line of 510 bytes and CR LF", line(510, "\r\n") + "Main-Class: a.B\r\n", "a.B", ""},
@@ -162,6 +165,40 @@ TEST(JarManifest, SplitsSpaceSeparatedItems) {
         {"\ta/b\t c/d\r", {"a/b", "c/d"}},
     };
     for (const Case& c : cases) EXPECT_EQ(splitAttributeItems(c.in), c.out) << c.in;
+}
+
+TEST(JarManifest, AJarsManifestIsFoundIgnoringCaseAndReadWithinItsLimit) {
+    const std::string manifest = "Manifest-Version: 1.0\r\nMain-Class: a.B\r\n\r\n";
+    struct Case {
+        const char* what;
+        const char* entry;
+        std::string bytes;
+        std::size_t limit;
+        bool ok;
+        std::optional<std::string> mainClass;
+    } cases[] = {
+        {"the manifest", "META-INF/MANIFEST.MF", manifest, 1000, true, "a.B"},
+        {"in another case", "meta-inf/Manifest.mf", manifest, 1000, true, "a.B"},
+        {"no manifest", "META-INF/OTHER.MF", manifest, 1000, true, std::nullopt},
+        {"exactly the limit", "META-INF/MANIFEST.MF", manifest, manifest.size(), true, "a.B"},
+        {"beyond the limit", "META-INF/MANIFEST.MF", manifest, manifest.size() - 1, false, std::nullopt},
+        {"invalid", "META-INF/MANIFEST.MF", "Main-Class a.B\n", 1000, false, std::nullopt},
+    };
+    test::TempDir dir;
+    for (const Case& c : cases) {
+        test::ZipBuilder zip;
+        zip.add(c.entry, c.bytes, test::ZipBuilder::kDeflated);
+        dir.write(L"app.jar", zip.finish());
+        std::wstring error;
+        std::unique_ptr<JarFile> jar = JarFile::open(dir.file(L"app.jar"), error);
+        ASSERT_TRUE(jar) << error;
+        JarManifest read;
+        std::string whyNot;
+        ASSERT_TRUE(JarManifest::parse("Left-Over: x\n", read, whyNot));  // nothing of it stays
+        EXPECT_EQ(readJarManifest(*jar, c.limit, read), c.ok) << c.what;
+        EXPECT_EQ(mainClassOf(read), c.mainClass) << c.what;
+        EXPECT_EQ(read.mainAttribute("Left-Over"), nullptr) << c.what;
+    }
 }
 
 }  // namespace

@@ -27,6 +27,13 @@ std::string narrow(const std::wstring& text) {
     return out;
 }
 
+// The two steps as a launch takes them, without options of the launcher's own.
+void buildJvmInitArgs(Properties& properties, jni::JavaVMInitArgs& args, JvmOptionStorage& storage,
+                      const std::vector<jni::JavaVMOption>& hooks = {}) {
+    completeJvmOptions(properties);
+    fillJvmInitArgs({}, properties.getJavaSystemProperties(), args, storage, hooks);
+}
+
 // A folder with two jars and a library folder, scanned the way the ".lap" keys do.
 struct Scanned {
     test::TempDir dir;
@@ -164,6 +171,7 @@ TEST(JvmInitArgsSteps, LeadingOptionsComeFirstAndHooksLast) {
     completeJvmOptions(scanned.properties);
     const std::vector<std::wstring>& options = scanned.properties.getJavaSystemProperties();
     ASSERT_EQ(options.size(), 2u);
+    const std::vector<std::wstring> before = options;  // what the record held before the arguments were built
     int hookTarget = 0;
     const std::vector<jni::JavaVMOption> hooks = {{const_cast<char*>("exit"), &hookTarget}};
     jni::JavaVMInitArgs args{};
@@ -179,7 +187,7 @@ TEST(JvmInitArgsSteps, LeadingOptionsComeFirstAndHooksLast) {
     EXPECT_EQ(args.options[4].extraInfo, &hookTarget);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(args.options[i].extraInfo, nullptr);
     // Nothing of the leading options reaches the record.
-    EXPECT_EQ(scanned.properties.getJavaSystemProperties(), options);
+    EXPECT_EQ(scanned.properties.getJavaSystemProperties(), before);
     EXPECT_EQ(options.size(), 2u);
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tovik {
@@ -71,6 +72,20 @@ TEST(JvmOutputFilter, StreamsAreFollowedApart) {
     EXPECT_EQ(filter.pass(&kOut, "recorded: x\n"), "");
     EXPECT_EQ(filter.pass(&kErr, " AOTConfiguration recorded: y\n"), "");
     EXPECT_EQ(filter.pass(&kOut, "program line\n"), "program line\n");
+}
+
+TEST(JvmOutputFilter, TheEndGivesBackWhatEachStreamHolds) {
+    const int kThird = 3;
+    JvmOutputFilter filter(aotStatusLineStarts());
+    EXPECT_EQ(filter.pass(&kErr, "Reading AOT"), "");
+    EXPECT_EQ(filter.pass(&kThird, "whole line\n"), "whole line\n");  // holds nothing
+    EXPECT_EQ(filter.pass(&kOut, " AOTConf"), "");
+    using Held = std::vector<std::pair<const void*, std::string>>;
+    EXPECT_EQ(filter.flushAll(), (Held{{&kErr, "Reading AOT"}, {&kOut, " AOTConf"}}));
+    EXPECT_EQ(filter.flushAll(), Held{});  // given back once
+    EXPECT_EQ(filter.flush(&kOut), "");
+    // The streams go on from the start of a line.
+    EXPECT_EQ(filter.pass(&kOut, "figuration recorded: x\n"), "figuration recorded: x\n");
 }
 
 TEST(JvmOutputFilter, WithoutLinesToLeaveOutEverythingPasses) {

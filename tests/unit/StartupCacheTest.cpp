@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdarg>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -609,6 +611,43 @@ TEST_F(StartupCacheTest, Jdk25RecordsWhereItsOutputCanBeFiltered) {
     refused.prepare(request);
     EXPECT_EQ(refused.leadingOptions().at(1), L"-XX:AOTMode=record");
 }
+
+#ifndef _WIN32
+// The hook as the JVM calls it: a format and its arguments.
+jni::jint printThroughHook(std::FILE* stream, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const jni::jint written = StartupCache::jvmOutputHook(stream, format, args);
+    va_end(args);
+    return written;
+}
+
+std::string contentOf(std::FILE* file) {
+    std::rewind(file);
+    std::string bytes;
+    char buffer[256];
+    for (std::size_t count; (count = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.append(buffer, count);
+    return bytes;
+}
+
+TEST_F(StartupCacheTest, TheOutputHookLeavesOutStatusLinesAndGivesBackAHeldLineAtTheEnd) {
+    request.version = L"25.0.3";
+    request.featureVersion = 25;
+    StartupCache cache;
+    cache.prepare(request);
+    ASSERT_TRUE(cache.filtersJvmOutput());
+    std::FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(printThroughHook(out, "program line %d\n", 1), 15);
+    EXPECT_EQ(printThroughHook(out, " AOTConfiguration recorded: %s\n", "/c/app.aotconf"), 43);
+    EXPECT_EQ(printThroughHook(out, "%s", "Temporary AOT"), 13);
+    EXPECT_EQ(contentOf(out), "program line 1\n");  // the status line gone, the half line held
+    cache.jvmCreated();
+    cache.jvmEnded();
+    EXPECT_EQ(contentOf(out), "program line 1\nTemporary AOT");
+    std::fclose(out);
+}
+#endif
 
 TEST(StartupCacheRecord, KeysOfTheCacheAndTheFolderRelativeToTheApplication) {
     Properties p;

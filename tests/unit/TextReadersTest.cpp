@@ -44,5 +44,14 @@ TEST(TextReaders, LowerCaseTouchesOnlyAsciiLetters) {
     EXPECT_EQ(toLowerAscii(L"Prefer_SERVER \u00C9"), L"prefer_server \u00C9");
 }
 
+TEST(TextReaders, BytesCompareIgnoringOnlyAsciiLetterCase) {
+    EXPECT_TRUE(equalIgnoringAsciiCase("META-INF/Manifest.MF", "meta-inf/MANIFEST.mf"));
+    EXPECT_TRUE(equalIgnoringAsciiCase("", ""));
+    EXPECT_FALSE(equalIgnoringAsciiCase("Name", "Name "));
+    EXPECT_FALSE(equalIgnoringAsciiCase("a-b", "a_b"));
+    EXPECT_FALSE(equalIgnoringAsciiCase("@", "`"));  // beside A and a, not letters
+    EXPECT_FALSE(equalIgnoringAsciiCase("caf\xC3\xA9", "CAF\xC3\x89"));  // only ASCII letters
+}
+
 }  // namespace
 }  // namespace tovik

@@ -150,9 +150,7 @@ bool maxHeapBytes(const std::wstring& option, std::uint64_t& bytes) {
 bool folderHasEntries(const std::wstring& folder) {
     platform::DirectorySearch search(withSeparator(folder));
     platform::DirectoryEntry entry;
-    while (search.isOpen() && search.next(entry))
-        if (entry.name != L"." && entry.name != L"..") return true;
-    return false;
+    return search.next(entry);
 }
 
 // The path of a Class-Path item (a relative URL, or a file: URL) of the jar

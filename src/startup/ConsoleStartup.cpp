@@ -35,15 +35,8 @@ int printed(const ServiceReport& report) {
     return 0;
 }
 
-}  // namespace
-
-int runConsole(const std::vector<std::wstring>& argv) {
-    static platform::StandardErrorSink standardError;
-    platform::setErrorSink(&standardError);
-    return runConsoleProgram(argv);
-}
-
-int runConsoleProgram(const std::vector<std::wstring>& argv) {
+// What the console programs do (the helper's start set apart).
+int consoleProgram(const std::vector<std::wstring>& argv) {
     return guarded(nullptr, Messages::Shown, [&] {
         if (argv.size() > 1 && argv[1] == kServiceMarker) {
             if (!platform::serviceHost().startedByManager())
@@ -75,6 +68,18 @@ int runConsoleProgram(const std::vector<std::wstring>& argv) {
         JVMLauncher launcher(&properties, session.choiceLog());
         return launcher.launch();
     });
+}
+
+}  // namespace
+
+int runConsole(const std::vector<std::wstring>& argv) {
+    static platform::StandardErrorSink standardError;
+    platform::setErrorSink(&standardError);
+    return runConsoleProgram(argv);
+}
+
+int runConsoleProgram(const std::vector<std::wstring>& argv) {
+    return runProgram(argv, [&] { return consoleProgram(argv); });
 }
 
 }  // namespace tovik

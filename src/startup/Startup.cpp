@@ -34,13 +34,19 @@ std::vector<std::wstring> buildArgumentVector(const std::wstring& commandTail) {
     return argv;
 }
 
-int run(const std::vector<std::wstring>& argv) {
+int runProgram(const std::vector<std::wstring>& argv, const std::function<int()>& program) {
     // The launcher started again in the background to make a class-data cache.
     if (isStartupCacheHelper()) return runStartupCacheHelper(argv);
-    return guarded(nullptr, Messages::Shown, [&] {
-        LaunchSession session;
-        createProperties(session, argv);
-        return launchWithProperties(session);
+    return program();
+}
+
+int run(const std::vector<std::wstring>& argv) {
+    return runProgram(argv, [&] {
+        return guarded(nullptr, Messages::Shown, [&] {
+            LaunchSession session;
+            createProperties(session, argv);
+            return launchWithProperties(session);
+        });
     });
 }
 

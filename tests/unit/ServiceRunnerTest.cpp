@@ -343,6 +343,28 @@ TEST(ConsoleProgram, TheOptionsInstallAndRemoveTheServiceWithoutChoosingAJvm) {
     EXPECT_TRUE(sink.texts.empty());
 }
 
+// The startup cache starts its background helper as the launcher's own
+// executable: the console program does the helper's work, not a launch nor
+// the service (the "build" role with too few arguments answers 2).
+TEST(ConsoleProgram, TheStartupCacheHelperIsTheHelperAndNothingElse) {
+    ServiceApp app;
+    app.writeLap();
+    test::FakeServiceManager manager;
+    test::RecordingErrorSink sink;
+    test::ScopedEnvironment helper(L"TOVIK_STARTUP_CACHE_HELPER", L"build");
+    for (const Strings& argv : {Strings{platform::executablePath()}, app.argv()}) {
+        ProgramRun run(argv, true);
+        run.join();
+        EXPECT_EQ(run.code, 2);
+        EXPECT_EQ(run.endedWith, -1);
+    }
+    EXPECT_TRUE(app.fake.recordsNamed("call").empty());
+    EXPECT_TRUE(manager.calls.empty());
+    EXPECT_TRUE(app.host.statuses().empty());
+    EXPECT_TRUE(app.host.registeredName.empty());
+    EXPECT_TRUE(sink.texts.empty());
+}
+
 TEST(ConsoleProgram, AServiceNameAloneRunsTheProgramInTheConsole) {
     ServiceApp app;
     app.writeLap();

@@ -412,10 +412,6 @@ public:
 // flushed; other threads do not run on.
 [[noreturn]] void endProcess(int code);
 
-// Creates the folder and the missing folders above it; true when the folder
-// exists afterwards.
-bool createDirectories(const std::wstring& path);
-
 // The local time as "YYYY-MM-DD hh:mm:ss".
 std::wstring localTimeText();
 

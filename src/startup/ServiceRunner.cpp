@@ -128,7 +128,7 @@ void ServiceRunner::work(const std::vector<std::wstring>& startArguments) {
         m_errorLog = settings.errorLog();
     }
     // A service has no console: the Java program's output goes to the logs.
-    if (!platform::createDirectories(settings.logFolder))
+    if (!platform::createFolders(settings.logFolder))
         throw LauncherError(L"Cannot create the folder of the service's log files " + settings.logFolder);
     if (const unsigned long error = m_host.redirectOutput(settings.outputLog(), settings.errorLog()))
         throw LauncherError(L"Cannot open the service's log files " + settings.outputLog() + L" and " +
@@ -249,7 +249,7 @@ void ServiceRunner::writeErrorLog(const std::wstring& text) {
     if (file.empty()) return;
     std::string line;
     if (!platform::toNarrow(platform::localTimeText() + L" " + text, line)) line = "(a failure whose text cannot be written)";
-    platform::createDirectories(folder);
+    platform::createFolders(folder);
     platform::appendToFile(file, line + platform::kLineBreak);
 }
 

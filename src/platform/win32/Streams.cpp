@@ -91,17 +91,6 @@ void endProcess(int code) {
     ExitProcess(static_cast<UINT>(code));
 }
 
-bool createDirectories(const std::wstring& path) {
-    // Every folder on the way, from the top: those that exist, and a drive or
-    // share that is no folder to create, simply fail.
-    for (std::size_t at = path.find_first_of(L"\\/", 3); at != std::wstring::npos;
-         at = path.find_first_of(L"\\/", at + 1))
-        CreateDirectoryW(path.substr(0, at).c_str(), nullptr);
-    CreateDirectoryW(path.c_str(), nullptr);
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 std::wstring localTimeText() {
     SYSTEMTIME now;
     GetLocalTime(&now);

@@ -38,6 +38,10 @@ bool getEnvironment(const std::wstring& name, std::wstring& value);
 unsigned long processId();
 // Splits a command-line tail the way the system's own parser does.
 std::vector<std::wstring> splitCommandLine(const std::wstring& tail);
+// One argument as the C run-time's and CommandLineToArgvW's parsers read it
+// back: quoted when it is empty or holds a blank or a quote, backslashes
+// doubled before a quote and before the closing quote.
+std::wstring quoteArgument(const std::wstring& argument);
 
 // ---- files -----------------------------------------------------------------
 

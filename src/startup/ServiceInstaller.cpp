@@ -116,34 +116,11 @@ const wchar_t* startName(ServiceSettings::Start start) {
 
 }  // namespace
 
-std::wstring quoteArgument(const std::wstring& argument) {
-    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) return argument;
-    // Backslashes count only before a quote: doubled there, and at the end
-    // before the closing quote.
-    std::wstring quoted = L"\"";
-    std::size_t backslashes = 0;
-    for (wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        if (c == L'"') {
-            quoted.append(backslashes * 2 + 1, L'\\');
-        } else {
-            quoted.append(backslashes, L'\\');
-        }
-        backslashes = 0;
-        quoted += c;
-    }
-    quoted.append(backslashes * 2, L'\\');
-    return quoted + L"\"";
-}
-
 std::wstring serviceCommandLine(const std::wstring& executable, const std::vector<std::wstring>& arguments) {
     // Always quoted: an unquoted path with blanks would let the system try
     // the shorter paths first (C:\Program.exe for C:\Program Files\...).
     std::wstring line = L"\"" + executable + L"\" " + kServiceMarker;
-    for (const std::wstring& argument : arguments) line += L" " + quoteArgument(argument);
+    for (const std::wstring& argument : arguments) line += L" " + platform::quoteArgument(argument);
     return line;
 }
 

@@ -386,7 +386,6 @@ public:
     Event(const Event&) = delete;
     Event& operator=(const Event&) = delete;
     void set();
-    bool isSet() const;
     // True when the event is set, at once or within `milliseconds`.
     bool wait(unsigned milliseconds);
 

@@ -39,31 +39,35 @@ std::wstring meaningOf(unsigned long code) {
     return text.empty() ? L"the system refused" : text;
 }
 
+std::wstring systemError(unsigned long code) { return L"System error " + platform::decimalText(code); }
+
 // "<what> <service>: <meaning>. System error <code>"
 std::wstring refusal(const std::wstring& what, const std::wstring& name, unsigned long code) {
-    return what + L" " + name + L": " + meaningOf(code) + L". System error " + platform::decimalText(code);
+    return what + L" " + name + L": " + meaningOf(code) + L". " + systemError(code);
 }
 
-// The settings beyond the definition: what each is called when a system
-// refuses it, and what the service does without it.
-const struct {
-    Kind kind;
-    const wchar_t* without;
-} kOptionWarnings[] = {
-    {Kind::Description, L"is installed without its description"},
-    {Kind::PreshutdownTimeout, L"gets the system's pre-shutdown time, not the stop timeout's"},
-    {Kind::FailureActions, L"is installed without its restart actions"},
-    {Kind::FailureActionsOnErrorExit,
-     L"gets its recovery actions only when its process ends unexpectedly, not when it stops with an error code"},
-    {Kind::DelayedAutomaticStart, L"starts automatically without delay"},
-};
+// What the service does without a setting the system refuses. A switch
+// without a default: a new kind must be given its text here.
+const wchar_t* withoutSetting(Kind kind) {
+    switch (kind) {
+        case Kind::Description:
+            return L"is installed without its description";
+        case Kind::PreshutdownTimeout:
+            return L"gets the system's pre-shutdown time, not the stop timeout's";
+        case Kind::FailureActions:
+            return L"is installed without its restart actions";
+        case Kind::FailureActionsOnErrorExit:
+            return L"gets its recovery actions only when its process ends unexpectedly, not when it stops with an "
+                   L"error code";
+        case Kind::DelayedAutomaticStart:
+            return L"starts automatically without delay";
+    }
+    return L"";  // not a Kind
+}
 
 std::wstring optionWarning(Kind kind, const std::wstring& name, unsigned long code) {
-    const wchar_t* without = L"is installed without a setting";
-    for (const auto& entry : kOptionWarnings)
-        if (entry.kind == kind) without = entry.without;
-    return L"Warning: the service " + name + L" " + without + L": this system does not support the setting. "
-           L"System error " + platform::decimalText(code);
+    return L"Warning: the service " + name + L" " + withoutSetting(kind) +
+           L": this system does not support the setting. " + systemError(code);
 }
 
 std::vector<ServiceOption> optionsOf(const ServiceSettings& settings) {
@@ -157,7 +161,7 @@ ServiceReport installService(const Properties& properties, const std::vector<std
             manager.registerEventSource(settings.name, properties.getFullPathAndNameOfExe()))
         report.warnings.push_back(L"Warning: the events of the service " + settings.name +
                                   L" show in the event log without this program's message table: " +
-                                  meaningOf(error) + L". System error " + platform::decimalText(error));
+                                  meaningOf(error) + L". " + systemError(error));
     report.done = L"Installed the service " + settings.name + L" (start: " + startName(start) + L", account: " +
                   (settings.account.empty() ? L"LocalSystem" : settings.account) + L")";
     return report;

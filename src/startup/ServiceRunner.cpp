@@ -69,7 +69,7 @@ void ServiceRunner::serviceMain(const std::vector<std::wstring>& arguments) {
         {
             // Until the ".lap" file is read, failures go to the default log.
             Properties home;
-            home.setFullPathAndNameOfExe(m_argv.empty() ? platform::executablePath() : m_argv[0]);
+            home.setFullPathAndNameOfExe(m_argv[0]);
             platform::MutexLock hold(m_lock);
             m_name = arguments.empty() ? std::wstring() : arguments[0];
             m_logFolder = ServiceSettings::defaultLogFolder(home.getSelfHomePath());
@@ -113,7 +113,7 @@ void ServiceRunner::serviceMain(const std::vector<std::wstring>& arguments) {
 void ServiceRunner::work(const std::vector<std::wstring>& startArguments) {
     // The configured arguments, then the ones the service was started with.
     std::vector<std::wstring> argv;
-    argv.push_back(m_argv.empty() ? platform::executablePath() : m_argv[0]);
+    argv.push_back(m_argv[0]);
     if (m_argv.size() > 2) argv.insert(argv.end(), m_argv.begin() + 2, m_argv.end());
     argv.insert(argv.end(), startArguments.begin(), startArguments.end());
 

@@ -26,8 +26,9 @@ public:
     // How long the service control manager is told to wait for the next one.
     static constexpr unsigned kWaitHintMs = 10000;
 
-    // `argv`: the program's path, the marker, the arguments the service was
-    // installed with. The service's control manager is platform::serviceHost().
+    // `argv`: the program's path (never missing), the marker, the arguments
+    // the service was installed with. The service's control manager is
+    // platform::serviceHost().
     explicit ServiceRunner(std::vector<std::wstring> argv);
     ~ServiceRunner();
     ServiceRunner(const ServiceRunner&) = delete;

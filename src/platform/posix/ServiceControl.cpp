@@ -42,11 +42,6 @@ void Event::set() {
     m_impl->changed.notify_all();
 }
 
-bool Event::isSet() const {
-    std::lock_guard<std::mutex> hold(m_impl->mutex);
-    return m_impl->set;
-}
-
 bool Event::wait(unsigned milliseconds) {
     std::unique_lock<std::mutex> hold(m_impl->mutex);
     return m_impl->changed.wait_for(hold, std::chrono::milliseconds(milliseconds), [this] { return m_impl->set; });
@@ -98,6 +93,5 @@ unsigned long ServiceHost::registerHandler(const std::wstring&, ServiceControlHa
 unsigned long ServiceHost::report(const ServiceStatus&) { return kErrorNotSupported; }
 unsigned long ServiceHost::redirectOutput(const std::wstring&, const std::wstring&) { return kErrorNotSupported; }
 void ServiceHost::logErrorEvent(const std::wstring&, const std::wstring&) {}
-void ServiceHost::endProcess(int code) { platform::endProcess(code); }
 
 }  // namespace tovik::platform

@@ -37,8 +37,6 @@ void Event::set() {
     if (m_impl->handle) SetEvent(m_impl->handle.get());
 }
 
-bool Event::isSet() const { return m_impl->handle && WaitForSingleObject(m_impl->handle.get(), 0) == WAIT_OBJECT_0; }
-
 bool Event::wait(unsigned milliseconds) {
     if (!m_impl->handle) {
         Sleep(milliseconds);

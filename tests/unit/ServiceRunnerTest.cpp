@@ -101,8 +101,15 @@ public:
 };
 
 // The states in the order reported, each run of one state once; and that
-// the checkpoints of each pending run count up from 1.
+// the checkpoints of each pending run count up from 1, and that the end is
+// reported once, as the last report.
 std::vector<ServiceState> statesOf(const std::vector<ServiceStatus>& statuses) {
+    const auto stopped = std::count_if(statuses.begin(), statuses.end(),
+                                       [](const ServiceStatus& s) { return s.state == ServiceState::Stopped; });
+    EXPECT_LE(stopped, 1) << "one report per end";
+    if (stopped == 1) {
+        EXPECT_EQ(statuses.back().state, ServiceState::Stopped) << "nothing reported after the end";
+    }
     std::vector<ServiceState> states;
     std::uint32_t checkpoint = 0;
     for (const ServiceStatus& status : statuses) {
@@ -138,10 +145,15 @@ TEST(ServiceRunner, StartPendingThenRunningBeforeMainThenAStopAsksTheProgramToEn
     EXPECT_FALSE(app.host.control(ServiceControl::Other));
     EXPECT_EQ(app.host.statuses().size(), reports);
 
-    EXPECT_TRUE(app.host.control(ServiceControl::Stop));
     // The handler has returned with the stop reported; the program ends on
-    // another thread.
-    EXPECT_EQ(app.host.statuses().back().state, S::StopPending);
+    // another thread, which may have reported its end already.
+    const std::size_t beforeStop = app.host.statuses().size();
+    EXPECT_TRUE(app.host.control(ServiceControl::Stop));
+    {
+        const std::vector<ServiceStatus> statuses = app.host.statuses();
+        ASSERT_GT(statuses.size(), beforeStop);
+        EXPECT_EQ(statuses[beforeStop].state, S::StopPending);
+    }
     run.join();
     EXPECT_EQ(run.code, 0);
     EXPECT_EQ(run.endedWith, -1);
@@ -223,6 +235,50 @@ TEST(ServiceRunner, EveryEndIsReportedOnceWithTheProgramsCodeAndFailuresGoToBoth
                 << log;
             EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1);
         }
+    }
+}
+
+// A stop request sent while the program ends by itself: whichever comes
+// first, the end is reported once, and last.
+TEST(ServiceRunner, AStopRequestThatMeetsTheProgramsOwnEndLeavesOneReportOfTheEnd) {
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        ServiceApp app;  // main returns at once
+        app.writeLap();
+        std::unique_ptr<platform::Thread> stopper;
+        // Sent as main is about to be called; from another thread, since the
+        // report is made with the runner's lock held.
+        app.host.onReport = [&](const ServiceStatus& status) {
+            if (status.state == S::Running)
+                stopper = platform::Thread::start([&] {
+                    for (int i = 0; i < 3; ++i) app.host.control(ServiceControl::Stop);
+                });
+        };
+        int code = -1;
+        int endedWith = -1;
+        {
+            // The runner outlives the stopper's calls to its handler.
+            ServiceRunner runner(app.argv());
+            std::unique_ptr<platform::Thread> service = platform::Thread::start([&] {
+                try {
+                    code = runner.run();
+                } catch (const ProcessExit& exit) {
+                    endedWith = exit.code;
+                }
+            });
+            service->join();
+            ASSERT_TRUE(stopper);
+            stopper->join();
+        }
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(endedWith, -1);
+        const std::vector<ServiceStatus> statuses = app.host.statuses();
+        const std::vector<S> states = statesOf(statuses);
+        EXPECT_TRUE(states == (std::vector<S>{S::StartPending, S::Running, S::Stopped}) ||
+                    states == (std::vector<S>{S::StartPending, S::Running, S::StopPending, S::Stopped}));
+        EXPECT_EQ(statuses.back().state, S::Stopped);
+        EXPECT_EQ(statuses.back().win32ExitCode, 0u);
+        EXPECT_TRUE(app.host.endCodes.empty());
     }
 }
 

@@ -238,20 +238,20 @@ TEST(ServiceRunner, EveryEndIsReportedOnceWithTheProgramsCodeAndFailuresGoToBoth
     }
 }
 
-// A stop request sent while the program ends by itself: whichever comes
-// first, the end is reported once, and last.
+// A stop request sent as the program ends by itself, while its end is being
+// reported: it waits for the report and finds the service stopped; the end is
+// reported once, and last. (Sent from another thread: the report is made with
+// the runner's lock held.)
 TEST(ServiceRunner, AStopRequestThatMeetsTheProgramsOwnEndLeavesOneReportOfTheEnd) {
     for (int round = 0; round < 10; ++round) {
         SCOPED_TRACE(round);
         ServiceApp app;  // main returns at once
         app.writeLap();
         std::unique_ptr<platform::Thread> stopper;
-        // Sent as main is about to be called; from another thread, since the
-        // report is made with the runner's lock held.
         app.host.onReport = [&](const ServiceStatus& status) {
-            if (status.state == S::Running)
+            if (status.state == S::Stopped)
                 stopper = platform::Thread::start([&] {
-                    for (int i = 0; i < 3; ++i) app.host.control(ServiceControl::Stop);
+                    for (int i = 0; i < 3; ++i) EXPECT_TRUE(app.host.control(ServiceControl::Stop));
                 });
         };
         int code = -1;
@@ -273,11 +273,9 @@ TEST(ServiceRunner, AStopRequestThatMeetsTheProgramsOwnEndLeavesOneReportOfTheEn
         EXPECT_EQ(code, 0);
         EXPECT_EQ(endedWith, -1);
         const std::vector<ServiceStatus> statuses = app.host.statuses();
-        const std::vector<S> states = statesOf(statuses);
-        EXPECT_TRUE(states == (std::vector<S>{S::StartPending, S::Running, S::Stopped}) ||
-                    states == (std::vector<S>{S::StartPending, S::Running, S::StopPending, S::Stopped}));
-        EXPECT_EQ(statuses.back().state, S::Stopped);
+        EXPECT_EQ(statesOf(statuses), (std::vector<S>{S::StartPending, S::Running, S::Stopped}));
         EXPECT_EQ(statuses.back().win32ExitCode, 0u);
+        EXPECT_EQ(app.callsOf("initiateExit"), 0u);
         EXPECT_TRUE(app.host.endCodes.empty());
     }
 }

@@ -167,12 +167,12 @@ bool ServiceRunner::control(platform::ServiceControl control) {
 
 void ServiceRunner::requestStop() {
     // The handler returns at once: the Java program is asked on a thread of
-    // its own, and the checkpoints advance meanwhile.
+    // its own, and the checkpoints advance meanwhile. Asked once: the state
+    // leaves Running here and never comes back to it.
     platform::MutexLock hold(m_lock);
-    if (m_state != ServiceState::Running || m_stopRequested.exchange(true)) return;
+    if (m_state != ServiceState::Running) return;
     m_state = ServiceState::StopPending;
     m_checkpoint = 1;
-    m_ticksSinceStop = 0;
     reportLocked(ServiceState::StopPending);
     m_stopper = platform::Thread::start([this] { askJavaToEnd(); });
 }
@@ -190,12 +190,15 @@ void ServiceRunner::tick() {
         ++m_checkpoint;
         reportLocked(m_state);
         timeout = m_stopTimeoutSeconds;
-        if (m_state != ServiceState::StopPending || ++m_ticksSinceStop * kTickMs < timeout * 1000u) return;
+        // The stop reported checkpoint 1; every tick since has added one.
+        const unsigned ticksSinceStop = m_checkpoint - 1;
+        if (m_state != ServiceState::StopPending || ticksSinceStop * kTickMs < timeout * 1000u) return;
     }
     writeErrorLog(L"The Java program had not ended when the stop timeout ran out: the service ends its process. "
                   L"Seconds: " + platform::decimalText(timeout));
-    ended(kStopTimeoutExitCode);
-    m_host.endProcess(kStopTimeoutExitCode);
+    // A program that has ended meanwhile has reported its own end, and the
+    // process ends as after any end.
+    if (ended(kStopTimeoutExitCode)) m_host.endProcess(kStopTimeoutExitCode);
 }
 
 void ServiceRunner::running() {
@@ -206,19 +209,21 @@ void ServiceRunner::running() {
     reportLocked(ServiceState::Running);
 }
 
-void ServiceRunner::ended(int code) {
-    if (m_ended.exchange(true)) return;
+bool ServiceRunner::ended(int code) {
     {
         platform::MutexLock hold(m_lock);
+        if (m_state == ServiceState::Stopped) return false;
+        // A requested stop ends as asked, whatever the code; otherwise a code
+        // other than 0 is the program's error, which the recovery actions see.
+        const bool stopRequested = m_state == ServiceState::StopPending;
         m_state = ServiceState::Stopped;
         m_checkpoint = 0;
         m_exitCode = code;
-        // A requested stop ends as asked, whatever the code; otherwise a code
-        // other than 0 is the program's error, which the recovery actions see.
-        if (code == 0 || m_stopRequested) reportLocked(ServiceState::Stopped);
+        if (code == 0 || stopRequested) reportLocked(ServiceState::Stopped);
         else reportLocked(ServiceState::Stopped, platform::kErrorServiceSpecific, static_cast<std::uint32_t>(code));
     }
     m_endReported.set();
+    return true;
 }
 
 void ServiceRunner::failed(const std::wstring& text) {

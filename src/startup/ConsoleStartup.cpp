@@ -6,7 +6,6 @@
 #include "base/Guard.h"
 #include "base/LauncherError.h"
 #include "config/Properties.h"
-#include "launch/JVMLauncher.h"
 #include "platform/platform.h"
 #include "startup/LaunchSession.h"
 #include "startup/ServiceInstaller.h"
@@ -65,8 +64,7 @@ int consoleProgram(const std::vector<std::wstring>& argv) {
         }
         // Without either option, a configured service runs here as a console
         // program: how a service is tried out.
-        JVMLauncher launcher(&properties, session.choiceLog());
-        return launcher.launch();
+        return launchSession(session);
     });
 }
 

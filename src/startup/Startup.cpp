@@ -77,12 +77,15 @@ void createProperties(LaunchSession& session, const std::vector<std::wstring>& a
 
 int launchWithProperties(LaunchSession& session) {
     return guarded(nullptr, Messages::Shown, [&] {
-        Properties& properties = session.properties();
-        if (!properties.getServiceName().empty())
+        if (!session.properties().getServiceName().empty())
             throw LauncherError(L"Use the TovikConsole32.exe or TovikConsole64.exe for Windows services.");
-        JVMLauncher launcher(&properties, session.choiceLog());
-        return launcher.launch();
+        return launchSession(session);
     });
+}
+
+int launchSession(LaunchSession& session) {
+    JVMLauncher launcher(&session.properties(), session.choiceLog());
+    return launcher.launch();
 }
 
 }  // namespace tovik

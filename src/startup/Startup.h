@@ -40,7 +40,10 @@ void createProperties(LaunchSession& session, const std::vector<std::wstring>& a
 // tests that start several times, the next start-up reads it again.
 void forgetCallerDirectory();
 // Launches the session's record on its chosen JVM; the exit code after a
-// normal end.
+// normal end. A record that configures a service is refused: services run
+// from the console programs.
 int launchWithProperties(LaunchSession& session);
+// The launch itself, for a service's record too (the console programs').
+int launchSession(LaunchSession& session);
 
 }  // namespace tovik

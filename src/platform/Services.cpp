@@ -36,4 +36,7 @@ void setServiceManager(ServiceManager* replacement) { slot<ServiceManager>().rep
 ServiceHost& serviceHost() { return slot<ServiceHost>().get(); }
 void setServiceHost(ServiceHost* replacement) { slot<ServiceHost>().replacement = replacement; }
 
+// The same on every system: the process's own end.
+void ServiceHost::endProcess(int code) { platform::endProcess(code); }
+
 }  // namespace tovik::platform

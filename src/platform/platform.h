@@ -38,6 +38,10 @@ bool getEnvironment(const std::wstring& name, std::wstring& value);
 unsigned long processId();
 // Splits a command-line tail the way the system's own parser does.
 std::vector<std::wstring> splitCommandLine(const std::wstring& tail);
+// One argument as the C run-time's and CommandLineToArgvW's parsers read it
+// back: quoted when it is empty or holds a blank or a quote, backslashes
+// doubled before a quote and before the closing quote.
+std::wstring quoteArgument(const std::wstring& argument);
 
 // ---- files -----------------------------------------------------------------
 
@@ -367,7 +371,6 @@ public:
     Event(const Event&) = delete;
     Event& operator=(const Event&) = delete;
     void set();
-    bool isSet() const;
     // True when the event is set, at once or within `milliseconds`.
     bool wait(unsigned milliseconds);
 
@@ -396,10 +399,6 @@ public:
 // Ends the process at once with the code, after the C run-time's streams are
 // flushed; other threads do not run on.
 [[noreturn]] void endProcess(int code);
-
-// Creates the folder and the missing folders above it; true when the folder
-// exists afterwards.
-bool createDirectories(const std::wstring& path);
 
 // The local time as "YYYY-MM-DD hh:mm:ss".
 std::wstring localTimeText();

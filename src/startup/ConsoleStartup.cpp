@@ -6,7 +6,6 @@
 #include "base/Guard.h"
 #include "base/LauncherError.h"
 #include "config/Properties.h"
-#include "launch/JVMLauncher.h"
 #include "platform/platform.h"
 #include "startup/LaunchSession.h"
 #include "startup/ServiceInstaller.h"
@@ -35,15 +34,8 @@ int printed(const ServiceReport& report) {
     return 0;
 }
 
-}  // namespace
-
-int runConsole(const std::vector<std::wstring>& argv) {
-    static platform::StandardErrorSink standardError;
-    platform::setErrorSink(&standardError);
-    return runConsoleProgram(argv);
-}
-
-int runConsoleProgram(const std::vector<std::wstring>& argv) {
+// What the console programs do (the helper's start set apart).
+int consoleProgram(const std::vector<std::wstring>& argv) {
     return guarded(nullptr, Messages::Shown, [&] {
         if (argv.size() > 1 && argv[1] == kServiceMarker) {
             if (!platform::serviceHost().startedByManager())
@@ -72,9 +64,20 @@ int runConsoleProgram(const std::vector<std::wstring>& argv) {
         }
         // Without either option, a configured service runs here as a console
         // program: how a service is tried out.
-        JVMLauncher launcher(&properties, session.choiceLog());
-        return launcher.launch();
+        return launchSession(session);
     });
+}
+
+}  // namespace
+
+int runConsole(const std::vector<std::wstring>& argv) {
+    static platform::StandardErrorSink standardError;
+    platform::setErrorSink(&standardError);
+    return runConsoleProgram(argv);
+}
+
+int runConsoleProgram(const std::vector<std::wstring>& argv) {
+    return runProgram(argv, [&] { return consoleProgram(argv); });
 }
 
 }  // namespace tovik

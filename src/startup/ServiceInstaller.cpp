@@ -39,31 +39,35 @@ std::wstring meaningOf(unsigned long code) {
     return text.empty() ? L"the system refused" : text;
 }
 
+std::wstring systemError(unsigned long code) { return L"System error " + platform::decimalText(code); }
+
 // "<what> <service>: <meaning>. System error <code>"
 std::wstring refusal(const std::wstring& what, const std::wstring& name, unsigned long code) {
-    return what + L" " + name + L": " + meaningOf(code) + L". System error " + platform::decimalText(code);
+    return what + L" " + name + L": " + meaningOf(code) + L". " + systemError(code);
 }
 
-// The settings beyond the definition: what each is called when a system
-// refuses it, and what the service does without it.
-const struct {
-    Kind kind;
-    const wchar_t* without;
-} kOptionWarnings[] = {
-    {Kind::Description, L"is installed without its description"},
-    {Kind::PreshutdownTimeout, L"gets the system's pre-shutdown time, not the stop timeout's"},
-    {Kind::FailureActions, L"is installed without its restart actions"},
-    {Kind::FailureActionsOnErrorExit,
-     L"gets its recovery actions only when its process ends unexpectedly, not when it stops with an error code"},
-    {Kind::DelayedAutomaticStart, L"starts automatically without delay"},
-};
+// What the service does without a setting the system refuses. A switch
+// without a default: a new kind must be given its text here.
+const wchar_t* withoutSetting(Kind kind) {
+    switch (kind) {
+        case Kind::Description:
+            return L"is installed without its description";
+        case Kind::PreshutdownTimeout:
+            return L"gets the system's pre-shutdown time, not the stop timeout's";
+        case Kind::FailureActions:
+            return L"is installed without its restart actions";
+        case Kind::FailureActionsOnErrorExit:
+            return L"gets its recovery actions only when its process ends unexpectedly, not when it stops with an "
+                   L"error code";
+        case Kind::DelayedAutomaticStart:
+            return L"starts automatically without delay";
+    }
+    return L"";  // not a Kind
+}
 
 std::wstring optionWarning(Kind kind, const std::wstring& name, unsigned long code) {
-    const wchar_t* without = L"is installed without a setting";
-    for (const auto& entry : kOptionWarnings)
-        if (entry.kind == kind) without = entry.without;
-    return L"Warning: the service " + name + L" " + without + L": this system does not support the setting. "
-           L"System error " + platform::decimalText(code);
+    return L"Warning: the service " + name + L" " + withoutSetting(kind) +
+           L": this system does not support the setting. " + systemError(code);
 }
 
 std::vector<ServiceOption> optionsOf(const ServiceSettings& settings) {
@@ -116,34 +120,11 @@ const wchar_t* startName(ServiceSettings::Start start) {
 
 }  // namespace
 
-std::wstring quoteArgument(const std::wstring& argument) {
-    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) return argument;
-    // Backslashes count only before a quote: doubled there, and at the end
-    // before the closing quote.
-    std::wstring quoted = L"\"";
-    std::size_t backslashes = 0;
-    for (wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        if (c == L'"') {
-            quoted.append(backslashes * 2 + 1, L'\\');
-        } else {
-            quoted.append(backslashes, L'\\');
-        }
-        backslashes = 0;
-        quoted += c;
-    }
-    quoted.append(backslashes * 2, L'\\');
-    return quoted + L"\"";
-}
-
 std::wstring serviceCommandLine(const std::wstring& executable, const std::vector<std::wstring>& arguments) {
     // Always quoted: an unquoted path with blanks would let the system try
     // the shorter paths first (C:\Program.exe for C:\Program Files\...).
     std::wstring line = L"\"" + executable + L"\" " + kServiceMarker;
-    for (const std::wstring& argument : arguments) line += L" " + quoteArgument(argument);
+    for (const std::wstring& argument : arguments) line += L" " + platform::quoteArgument(argument);
     return line;
 }
 
@@ -180,7 +161,7 @@ ServiceReport installService(const Properties& properties, const std::vector<std
             manager.registerEventSource(settings.name, properties.getFullPathAndNameOfExe()))
         report.warnings.push_back(L"Warning: the events of the service " + settings.name +
                                   L" show in the event log without this program's message table: " +
-                                  meaningOf(error) + L". System error " + platform::decimalText(error));
+                                  meaningOf(error) + L". " + systemError(error));
     report.done = L"Installed the service " + settings.name + L" (start: " + startName(start) + L", account: " +
                   (settings.account.empty() ? L"LocalSystem" : settings.account) + L")";
     return report;

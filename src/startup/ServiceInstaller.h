@@ -20,8 +20,6 @@ struct ServiceReport {
 // path, the marker, and the arguments, each quoted as the system's parser
 // reads it back.
 std::wstring serviceCommandLine(const std::wstring& executable, const std::vector<std::wstring>& arguments);
-// One argument quoted for the system's command-line parser.
-std::wstring quoteArgument(const std::wstring& argument);
 
 // Registers the record's service, with the arguments for its command line.
 // Failures are LauncherErrors with the system's error code; a service

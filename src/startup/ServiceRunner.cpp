@@ -69,7 +69,7 @@ void ServiceRunner::serviceMain(const std::vector<std::wstring>& arguments) {
         {
             // Until the ".lap" file is read, failures go to the default log.
             Properties home;
-            home.setFullPathAndNameOfExe(m_argv.empty() ? platform::executablePath() : m_argv[0]);
+            home.setFullPathAndNameOfExe(m_argv[0]);
             platform::MutexLock hold(m_lock);
             m_name = arguments.empty() ? std::wstring() : arguments[0];
             m_logFolder = ServiceSettings::defaultLogFolder(home.getSelfHomePath());
@@ -113,7 +113,7 @@ void ServiceRunner::serviceMain(const std::vector<std::wstring>& arguments) {
 void ServiceRunner::work(const std::vector<std::wstring>& startArguments) {
     // The configured arguments, then the ones the service was started with.
     std::vector<std::wstring> argv;
-    argv.push_back(m_argv.empty() ? platform::executablePath() : m_argv[0]);
+    argv.push_back(m_argv[0]);
     if (m_argv.size() > 2) argv.insert(argv.end(), m_argv.begin() + 2, m_argv.end());
     argv.insert(argv.end(), startArguments.begin(), startArguments.end());
 
@@ -128,7 +128,7 @@ void ServiceRunner::work(const std::vector<std::wstring>& startArguments) {
         m_errorLog = settings.errorLog();
     }
     // A service has no console: the Java program's output goes to the logs.
-    if (!platform::createDirectories(settings.logFolder))
+    if (!platform::createFolders(settings.logFolder))
         throw LauncherError(L"Cannot create the folder of the service's log files " + settings.logFolder);
     if (const unsigned long error = m_host.redirectOutput(settings.outputLog(), settings.errorLog()))
         throw LauncherError(L"Cannot open the service's log files " + settings.outputLog() + L" and " +
@@ -167,12 +167,12 @@ bool ServiceRunner::control(platform::ServiceControl control) {
 
 void ServiceRunner::requestStop() {
     // The handler returns at once: the Java program is asked on a thread of
-    // its own, and the checkpoints advance meanwhile.
+    // its own, and the checkpoints advance meanwhile. Asked once: the state
+    // leaves Running here and never comes back to it.
     platform::MutexLock hold(m_lock);
-    if (m_state != ServiceState::Running || m_stopRequested.exchange(true)) return;
+    if (m_state != ServiceState::Running) return;
     m_state = ServiceState::StopPending;
     m_checkpoint = 1;
-    m_ticksSinceStop = 0;
     reportLocked(ServiceState::StopPending);
     m_stopper = platform::Thread::start([this] { askJavaToEnd(); });
 }
@@ -190,12 +190,15 @@ void ServiceRunner::tick() {
         ++m_checkpoint;
         reportLocked(m_state);
         timeout = m_stopTimeoutSeconds;
-        if (m_state != ServiceState::StopPending || ++m_ticksSinceStop * kTickMs < timeout * 1000u) return;
+        // The stop reported checkpoint 1; every tick since has added one.
+        const unsigned ticksSinceStop = m_checkpoint - 1;
+        if (m_state != ServiceState::StopPending || ticksSinceStop * kTickMs < timeout * 1000u) return;
     }
     writeErrorLog(L"The Java program had not ended when the stop timeout ran out: the service ends its process. "
                   L"Seconds: " + platform::decimalText(timeout));
-    ended(kStopTimeoutExitCode);
-    m_host.endProcess(kStopTimeoutExitCode);
+    // A program that has ended meanwhile has reported its own end, and the
+    // process ends as after any end.
+    if (ended(kStopTimeoutExitCode)) m_host.endProcess(kStopTimeoutExitCode);
 }
 
 void ServiceRunner::running() {
@@ -206,19 +209,21 @@ void ServiceRunner::running() {
     reportLocked(ServiceState::Running);
 }
 
-void ServiceRunner::ended(int code) {
-    if (m_ended.exchange(true)) return;
+bool ServiceRunner::ended(int code) {
     {
         platform::MutexLock hold(m_lock);
+        if (m_state == ServiceState::Stopped) return false;
+        // A requested stop ends as asked, whatever the code; otherwise a code
+        // other than 0 is the program's error, which the recovery actions see.
+        const bool stopRequested = m_state == ServiceState::StopPending;
         m_state = ServiceState::Stopped;
         m_checkpoint = 0;
         m_exitCode = code;
-        // A requested stop ends as asked, whatever the code; otherwise a code
-        // other than 0 is the program's error, which the recovery actions see.
-        if (code == 0 || m_stopRequested) reportLocked(ServiceState::Stopped);
+        if (code == 0 || stopRequested) reportLocked(ServiceState::Stopped);
         else reportLocked(ServiceState::Stopped, platform::kErrorServiceSpecific, static_cast<std::uint32_t>(code));
     }
     m_endReported.set();
+    return true;
 }
 
 void ServiceRunner::failed(const std::wstring& text) {
@@ -249,7 +254,7 @@ void ServiceRunner::writeErrorLog(const std::wstring& text) {
     if (file.empty()) return;
     std::string line;
     if (!platform::toNarrow(platform::localTimeText() + L" " + text, line)) line = "(a failure whose text cannot be written)";
-    platform::createDirectories(folder);
+    platform::createFolders(folder);
     platform::appendToFile(file, line + platform::kLineBreak);
 }
 

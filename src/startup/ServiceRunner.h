@@ -26,8 +26,9 @@ public:
     // How long the service control manager is told to wait for the next one.
     static constexpr unsigned kWaitHintMs = 10000;
 
-    // `argv`: the program's path, the marker, the arguments the service was
-    // installed with. The service's control manager is platform::serviceHost().
+    // `argv`: the program's path (never missing), the marker, the arguments
+    // the service was installed with. The service's control manager is
+    // platform::serviceHost().
     explicit ServiceRunner(std::vector<std::wstring> argv);
     ~ServiceRunner();
     ServiceRunner(const ServiceRunner&) = delete;
@@ -51,8 +52,8 @@ private:
     void askJavaToEnd();
     void tick();
     void running();
-    // The one report of the end.
-    void ended(int code);
+    // The one report of the end: true from the call that made it.
+    bool ended(int code);
     // A failure of the launcher: the error log, the event log, the end.
     void failed(const std::wstring& text);
     void writeErrorLog(const std::wstring& text);
@@ -66,15 +67,12 @@ private:
     bool m_registered = false;
     platform::ServiceState m_state = platform::ServiceState::StartPending;
     std::uint32_t m_checkpoint = 0;
-    unsigned m_ticksSinceStop = 0;
     unsigned m_stopTimeoutSeconds;
     std::wstring m_name;
     std::wstring m_logFolder;
     std::wstring m_errorLog;
     std::unique_ptr<platform::Thread> m_stopper;
 
-    std::atomic<bool> m_stopRequested{false};
-    std::atomic<bool> m_ended{false};
     std::atomic<int> m_exitCode{0};
     platform::Event m_endReported;
     platform::Event m_mainReturned;

@@ -34,13 +34,19 @@ std::vector<std::wstring> buildArgumentVector(const std::wstring& commandTail) {
     return argv;
 }
 
-int run(const std::vector<std::wstring>& argv) {
+int runProgram(const std::vector<std::wstring>& argv, const std::function<int()>& program) {
     // The launcher started again in the background to make a class-data cache.
     if (isStartupCacheHelper()) return runStartupCacheHelper(argv);
-    return guarded(nullptr, Messages::Shown, [&] {
-        LaunchSession session;
-        createProperties(session, argv);
-        return launchWithProperties(session);
+    return program();
+}
+
+int run(const std::vector<std::wstring>& argv) {
+    return runProgram(argv, [&] {
+        return guarded(nullptr, Messages::Shown, [&] {
+            LaunchSession session;
+            createProperties(session, argv);
+            return launchWithProperties(session);
+        });
     });
 }
 
@@ -71,12 +77,15 @@ void createProperties(LaunchSession& session, const std::vector<std::wstring>& a
 
 int launchWithProperties(LaunchSession& session) {
     return guarded(nullptr, Messages::Shown, [&] {
-        Properties& properties = session.properties();
-        if (!properties.getServiceName().empty())
+        if (!session.properties().getServiceName().empty())
             throw LauncherError(L"Use the TovikConsole32.exe or TovikConsole64.exe for Windows services.");
-        JVMLauncher launcher(&properties, session.choiceLog());
-        return launcher.launch();
+        return launchSession(session);
     });
+}
+
+int launchSession(LaunchSession& session) {
+    JVMLauncher launcher(&session.properties(), session.choiceLog());
+    return launcher.launch();
 }
 
 }  // namespace tovik

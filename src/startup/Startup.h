@@ -2,6 +2,7 @@
 // file, then the launch of the JVM.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,10 @@ class LaunchSession;
 // The argument vector from the command-line tail that the system passes to the
 // program's entry: element 0 is the executable's full path, then the tokens.
 std::vector<std::wstring> buildArgumentVector(const std::wstring& commandTail);
+// Every program's entry goes through here: a start as the startup cache's
+// background helper does the helper's work and answers its code; any other
+// start runs `program`.
+int runProgram(const std::vector<std::wstring>& argv, const std::function<int()>& program);
 // Runs one launch; returns the exit code after a normal end (0). Failures end
 // the process.
 int run(const std::vector<std::wstring>& argv);
@@ -35,7 +40,10 @@ void createProperties(LaunchSession& session, const std::vector<std::wstring>& a
 // tests that start several times, the next start-up reads it again.
 void forgetCallerDirectory();
 // Launches the session's record on its chosen JVM; the exit code after a
-// normal end.
+// normal end. A record that configures a service is refused: services run
+// from the console programs.
 int launchWithProperties(LaunchSession& session);
+// The launch itself, for a service's record too (the console programs').
+int launchSession(LaunchSession& session);
 
 }  // namespace tovik

@@ -128,7 +128,7 @@ TEST(ServiceCommandLine, TheProgramQuotedTheMarkerThenEachArgumentAsTheSystemRea
     Strings arguments;
     std::wstring expected = L"\"" + kExe + L"\" --tovik-service";
     for (const auto& c : cases) {
-        EXPECT_EQ(quoteArgument(c.argument), c.quoted) << c.argument;
+        EXPECT_EQ(platform::quoteArgument(c.argument), c.quoted) << c.argument;
         arguments.push_back(c.argument);
         expected += L" " + std::wstring(c.quoted);
     }

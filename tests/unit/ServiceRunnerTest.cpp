@@ -101,8 +101,15 @@ public:
 };
 
 // The states in the order reported, each run of one state once; and that
-// the checkpoints of each pending run count up from 1.
+// the checkpoints of each pending run count up from 1, and that the end is
+// reported once, as the last report.
 std::vector<ServiceState> statesOf(const std::vector<ServiceStatus>& statuses) {
+    const auto stopped = std::count_if(statuses.begin(), statuses.end(),
+                                       [](const ServiceStatus& s) { return s.state == ServiceState::Stopped; });
+    EXPECT_LE(stopped, 1) << "one report per end";
+    if (stopped == 1) {
+        EXPECT_EQ(statuses.back().state, ServiceState::Stopped) << "nothing reported after the end";
+    }
     std::vector<ServiceState> states;
     std::uint32_t checkpoint = 0;
     for (const ServiceStatus& status : statuses) {
@@ -138,10 +145,15 @@ TEST(ServiceRunner, StartPendingThenRunningBeforeMainThenAStopAsksTheProgramToEn
     EXPECT_FALSE(app.host.control(ServiceControl::Other));
     EXPECT_EQ(app.host.statuses().size(), reports);
 
-    EXPECT_TRUE(app.host.control(ServiceControl::Stop));
     // The handler has returned with the stop reported; the program ends on
-    // another thread.
-    EXPECT_EQ(app.host.statuses().back().state, S::StopPending);
+    // another thread, which may have reported its end already.
+    const std::size_t beforeStop = app.host.statuses().size();
+    EXPECT_TRUE(app.host.control(ServiceControl::Stop));
+    {
+        const std::vector<ServiceStatus> statuses = app.host.statuses();
+        ASSERT_GT(statuses.size(), beforeStop);
+        EXPECT_EQ(statuses[beforeStop].state, S::StopPending);
+    }
     run.join();
     EXPECT_EQ(run.code, 0);
     EXPECT_EQ(run.endedWith, -1);
@@ -223,6 +235,48 @@ TEST(ServiceRunner, EveryEndIsReportedOnceWithTheProgramsCodeAndFailuresGoToBoth
                 << log;
             EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1);
         }
+    }
+}
+
+// A stop request sent as the program ends by itself, while its end is being
+// reported: it waits for the report and finds the service stopped; the end is
+// reported once, and last. (Sent from another thread: the report is made with
+// the runner's lock held.)
+TEST(ServiceRunner, AStopRequestThatMeetsTheProgramsOwnEndLeavesOneReportOfTheEnd) {
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        ServiceApp app;  // main returns at once
+        app.writeLap();
+        std::unique_ptr<platform::Thread> stopper;
+        app.host.onReport = [&](const ServiceStatus& status) {
+            if (status.state == S::Stopped)
+                stopper = platform::Thread::start([&] {
+                    for (int i = 0; i < 3; ++i) EXPECT_TRUE(app.host.control(ServiceControl::Stop));
+                });
+        };
+        int code = -1;
+        int endedWith = -1;
+        {
+            // The runner outlives the stopper's calls to its handler.
+            ServiceRunner runner(app.argv());
+            std::unique_ptr<platform::Thread> service = platform::Thread::start([&] {
+                try {
+                    code = runner.run();
+                } catch (const ProcessExit& exit) {
+                    endedWith = exit.code;
+                }
+            });
+            service->join();
+            ASSERT_TRUE(stopper);
+            stopper->join();
+        }
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(endedWith, -1);
+        const std::vector<ServiceStatus> statuses = app.host.statuses();
+        EXPECT_EQ(statesOf(statuses), (std::vector<S>{S::StartPending, S::Running, S::Stopped}));
+        EXPECT_EQ(statuses.back().win32ExitCode, 0u);
+        EXPECT_EQ(app.callsOf("initiateExit"), 0u);
+        EXPECT_TRUE(app.host.endCodes.empty());
     }
 }
 
@@ -340,6 +394,28 @@ TEST(ConsoleProgram, TheOptionsInstallAndRemoveTheServiceWithoutChoosingAJvm) {
         EXPECT_EQ(test::reportedText([&] { runConsoleProgram(argv); }),
                   L"Error in Java launcher. No acceptable JVMs were found.");
     EXPECT_EQ(manager.calls.size(), calls);
+    EXPECT_TRUE(sink.texts.empty());
+}
+
+// The startup cache starts its background helper as the launcher's own
+// executable: the console program does the helper's work, not a launch nor
+// the service (the "build" role with too few arguments answers 2).
+TEST(ConsoleProgram, TheStartupCacheHelperIsTheHelperAndNothingElse) {
+    ServiceApp app;
+    app.writeLap();
+    test::FakeServiceManager manager;
+    test::RecordingErrorSink sink;
+    test::ScopedEnvironment helper(L"TOVIK_STARTUP_CACHE_HELPER", L"build");
+    for (const Strings& argv : {Strings{platform::executablePath()}, app.argv()}) {
+        ProgramRun run(argv, true);
+        run.join();
+        EXPECT_EQ(run.code, 2);
+        EXPECT_EQ(run.endedWith, -1);
+    }
+    EXPECT_TRUE(app.fake.recordsNamed("call").empty());
+    EXPECT_TRUE(manager.calls.empty());
+    EXPECT_TRUE(app.host.statuses().empty());
+    EXPECT_TRUE(app.host.registeredName.empty());
     EXPECT_TRUE(sink.texts.empty());
 }
 

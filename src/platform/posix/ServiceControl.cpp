@@ -1,10 +1,8 @@
 // The console programs' and services' operations on Linux: threads that wait
 // for each other, standard streams, the process's end. There is no service
 // control manager: its operations answer kErrorNotSupported.
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -44,11 +42,6 @@ void Event::set() {
     m_impl->changed.notify_all();
 }
 
-bool Event::isSet() const {
-    std::lock_guard<std::mutex> hold(m_impl->mutex);
-    return m_impl->set;
-}
-
 bool Event::wait(unsigned milliseconds) {
     std::unique_lock<std::mutex> hold(m_impl->mutex);
     return m_impl->changed.wait_for(hold, std::chrono::milliseconds(milliseconds), [this] { return m_impl->set; });
@@ -69,17 +62,6 @@ void StandardErrorSink::showAndExit(const std::wstring& caption, const std::wstr
 void endProcess(int code) {
     std::fflush(nullptr);
     _exit(code);
-}
-
-bool createDirectories(const std::wstring& path) {
-    const std::string narrowPath = posix::toUtf8(path);
-    for (std::size_t slash = narrowPath.find('/', 1);; slash = narrowPath.find('/', slash + 1)) {
-        const std::string prefix = narrowPath.substr(0, slash);
-        if (!prefix.empty() && mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) return false;
-        if (slash == std::string::npos) break;
-    }
-    struct stat info {};
-    return stat(narrowPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 std::wstring localTimeText() {
@@ -111,6 +93,5 @@ unsigned long ServiceHost::registerHandler(const std::wstring&, ServiceControlHa
 unsigned long ServiceHost::report(const ServiceStatus&) { return kErrorNotSupported; }
 unsigned long ServiceHost::redirectOutput(const std::wstring&, const std::wstring&) { return kErrorNotSupported; }
 void ServiceHost::logErrorEvent(const std::wstring&, const std::wstring&) {}
-void ServiceHost::endProcess(int code) { platform::endProcess(code); }
 
 }  // namespace tovik::platform

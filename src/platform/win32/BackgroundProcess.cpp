@@ -12,33 +12,6 @@
 namespace tovik::platform {
 namespace {
 
-// One argument as the C run-time's and CommandLineToArgvW's parsers read it
-// back: quoted when it holds a blank or a quote, backslashes doubled before a
-// quote.
-std::wstring quoted(const std::wstring& argument) {
-    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) return argument;
-    std::wstring out = L"\"";
-    for (std::size_t i = 0;; ++i) {
-        std::size_t backslashes = 0;
-        while (i < argument.size() && argument[i] == L'\\') {
-            ++backslashes;
-            ++i;
-        }
-        if (i == argument.size()) {
-            out.append(backslashes * 2, L'\\');
-            break;
-        }
-        if (argument[i] == L'"') {
-            out.append(backslashes * 2 + 1, L'\\');
-        } else {
-            out.append(backslashes, L'\\');
-        }
-        out += argument[i];
-    }
-    out += L'"';
-    return out;
-}
-
 bool sameName(const wchar_t* entry, const std::wstring& name) {
     for (std::size_t i = 0; i < name.size(); ++i) {
         if (entry[i] == L'\0') return false;
@@ -69,8 +42,8 @@ std::vector<wchar_t> environmentWith(const std::wstring& variable, const std::ws
 // Starts the process; its handle, or null.
 win32::FileHandle start(const std::wstring& program, const std::vector<std::wstring>& arguments,
                         const std::wstring& variable, const std::wstring& value) {
-    std::wstring line = quoted(program);
-    for (const std::wstring& argument : arguments) line += L" " + quoted(argument);
+    std::wstring line = quoteArgument(program);
+    for (const std::wstring& argument : arguments) line += L" " + quoteArgument(argument);
     if (line.find(L'\0') != std::wstring::npos || program.find(L'\0') != std::wstring::npos) return nullptr;
     std::vector<wchar_t> mutableLine(line.begin(), line.end());
     mutableLine.push_back(L'\0');

@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 #include "platform/win32/Handles.h"
 #include "platform/win32/LongPaths.h"
+#include "platform/win32/SystemText.h"
 
 namespace tovik::platform {
 namespace {
@@ -15,12 +16,7 @@ namespace {
 // %1."): the first insert is filled in with the path, any other one dropped,
 // so that no placeholder reaches the user.
 std::wstring systemMessage(DWORD code, const std::wstring& path) {
-    wchar_t* text = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-        reinterpret_cast<LPWSTR>(&text), 0, nullptr);
-    const std::wstring raw = length && text ? std::wstring(text, length) : std::wstring();
-    if (text) LocalFree(text);
+    const std::wstring raw = win32::systemMessageText(code);
     std::wstring message;
     for (std::size_t i = 0; i < raw.size(); ++i) {
         if (raw[i] != L'%' || i + 1 >= raw.size() || raw[i + 1] < L'1' || raw[i + 1] > L'9') {

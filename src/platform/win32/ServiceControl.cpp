@@ -306,6 +306,4 @@ void ServiceHost::logErrorEvent(const std::wstring& source, const std::wstring& 
     ReportEventW(events.get(), EVENTLOG_ERROR_TYPE, 0, 1, nullptr, 1, 0, strings, nullptr);
 }
 
-void ServiceHost::endProcess(int code) { platform::endProcess(code); }
-
 }  // namespace tovik::platform

@@ -10,6 +10,7 @@
 #include "platform/DecimalText.h"
 #include "platform/platform.h"
 #include "platform/win32/Handles.h"
+#include "platform/win32/SystemText.h"
 
 namespace tovik::platform {
 
@@ -37,8 +38,6 @@ void Event::set() {
     if (m_impl->handle) SetEvent(m_impl->handle.get());
 }
 
-bool Event::isSet() const { return m_impl->handle && WaitForSingleObject(m_impl->handle.get(), 0) == WAIT_OBJECT_0; }
-
 bool Event::wait(unsigned milliseconds) {
     if (!m_impl->handle) {
         Sleep(milliseconds);
@@ -46,20 +45,6 @@ bool Event::wait(unsigned milliseconds) {
     }
     return WaitForSingleObject(m_impl->handle.get(), milliseconds) == WAIT_OBJECT_0;
 }
-
-namespace {
-
-std::string inCodePage(const std::wstring& text, UINT codePage) {
-    if (text.empty() || text.size() > 0x3FFFFFFF) return std::string();
-    const int size = static_cast<int>(text.size());
-    const int needed = WideCharToMultiByte(codePage, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
-    if (needed <= 0) return std::string();
-    std::string bytes(static_cast<std::size_t>(needed), '\0');
-    WideCharToMultiByte(codePage, 0, text.data(), size, &bytes[0], needed, nullptr, nullptr);
-    return bytes;
-}
-
-}  // namespace
 
 bool writeLine(StandardStream stream, const std::wstring& text) {
     const HANDLE handle = GetStdHandle(stream == StandardStream::Output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
@@ -71,7 +56,9 @@ bool writeLine(StandardStream stream, const std::wstring& text) {
         return WriteConsoleW(handle, line.data(), static_cast<DWORD>(line.size()), &written, nullptr) != 0;
     }
     // Redirected: the ANSI code page, as the Java program's own output.
-    const std::string line = inCodePage(text, CP_ACP) + "\r\n";
+    std::string line;
+    win32::inCodePage(CP_ACP, text, line);
+    line += "\r\n";
     return WriteFile(handle, line.data(), static_cast<DWORD>(line.size()), &written, nullptr) != 0;
 }
 
@@ -91,17 +78,6 @@ void endProcess(int code) {
     ExitProcess(static_cast<UINT>(code));
 }
 
-bool createDirectories(const std::wstring& path) {
-    // Every folder on the way, from the top: those that exist, and a drive or
-    // share that is no folder to create, simply fail.
-    for (std::size_t at = path.find_first_of(L"\\/", 3); at != std::wstring::npos;
-         at = path.find_first_of(L"\\/", at + 1))
-        CreateDirectoryW(path.substr(0, at).c_str(), nullptr);
-    CreateDirectoryW(path.c_str(), nullptr);
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 std::wstring localTimeText() {
     SYSTEMTIME now;
     GetLocalTime(&now);
@@ -116,13 +92,7 @@ std::wstring localTimeText() {
 }
 
 std::wstring systemErrorText(unsigned long code) {
-    wchar_t* buffer = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-        reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
-    win32::LocalMemory owned(buffer);
-    if (length == 0 || !buffer) return std::wstring();
-    std::wstring text(buffer, length);
+    std::wstring text = win32::systemMessageText(code);
     while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ' || text.back() == L'.'))
         text.pop_back();
     return text;

@@ -6,6 +6,7 @@
 
 #include "platform/platform.h"
 #include "platform/win32/Handles.h"
+#include "platform/win32/SystemText.h"
 
 namespace tovik::platform {
 
@@ -122,18 +123,7 @@ void PlaceholderWindow::destroy() {
     m_handle = nullptr;
 }
 
-bool toNarrow(const std::wstring& text, std::string& narrow) {
-    narrow.clear();
-    if (text.empty()) return true;
-    if (text.size() + 1 > 0x3FFFFFFF) return false;
-    const int size = static_cast<int>(text.size());
-    const int needed = WideCharToMultiByte(CP_THREAD_ACP, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
-    if (needed <= 0) return false;
-    narrow.resize(static_cast<std::size_t>(needed));
-    if (WideCharToMultiByte(CP_THREAD_ACP, 0, text.data(), size, &narrow[0], needed, nullptr, nullptr) != needed)
-        return false;
-    return true;
-}
+bool toNarrow(const std::wstring& text, std::string& narrow) { return win32::inCodePage(CP_THREAD_ACP, text, narrow); }
 
 std::wstring fromNarrow(const std::string& narrow) {
     if (narrow.empty()) return std::wstring();

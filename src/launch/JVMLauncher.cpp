@@ -282,7 +282,13 @@ int JVMLauncher::runJava(bool ownThread) {
         jni::JavaVM* vm = m_javaVM.load();
         vm->functions->DestroyJavaVM(vm);
         m_startupCache.jvmEnded();
-        m_javaVM = nullptr;
+        {
+            // A thread that asked the program to end at this moment (a stop
+            // request, a console event) is done with the JVM before its code
+            // goes; later ones find no JVM.
+            platform::MutexLock hold(m_otherThreadCalls);
+            m_javaVM = nullptr;
+        }
         m_jvmLibrary.reset();
         m_consoleHandler.reset();
         ended(0);
@@ -427,6 +433,7 @@ bool JVMLauncher::consoleCtrlHandler(platform::ConsoleEvent event) {
 }
 
 bool JVMLauncher::callInitiateExit() {
+    platform::MutexLock hold(m_otherThreadCalls);
     AttachedThread attached(m_javaVM.load());
     jni::JNIEnv* env = attached.env();
     if (!env) return false;
@@ -442,6 +449,7 @@ bool JVMLauncher::callInitiateExit() {
 }
 
 bool JVMLauncher::callSystemExit(int code) {
+    platform::MutexLock hold(m_otherThreadCalls);
     AttachedThread attached(m_javaVM.load());
     jni::JNIEnv* env = attached.env();
     if (!env) return false;

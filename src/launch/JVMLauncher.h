@@ -54,11 +54,13 @@ public:
     static bool consoleCtrlHandler(platform::ConsoleEvent event);
     // Calls the main class's static initiateExit(int) with 0 on the calling
     // thread, attached to the JVM for the call. False when the JVM does not run
-    // yet or the class has no such method.
+    // (not yet, or no more) or the class has no such method. Any thread may
+    // call it at any time: the JVM's end waits for a call in progress before
+    // the library is unloaded.
     bool callInitiateExit();
     // Asks the running JVM to end as System.exit(code) does (shutdown hooks
     // run), from the calling thread, attached for the call. False when the JVM
-    // does not run yet.
+    // does not run. Any thread, at any time, as callInitiateExit.
     bool callSystemExit(int code);
 
     // Set while a launcher exists; read by console events and the JVM's hooks
@@ -101,6 +103,9 @@ private:
     jni::CreateJavaVMFunction m_createJavaVM = nullptr;
     jni::GetDefaultJavaVMInitArgsFunction m_getDefaultInitArgs = nullptr;
     std::atomic<jni::JavaVM*> m_javaVM{nullptr};
+    // Held by other threads while they call into the JVM, and by the launch
+    // to declare the JVM gone before its library is unloaded.
+    platform::Mutex m_otherThreadCalls;
     std::unique_ptr<platform::Library> m_jvmLibrary;
     JvmOptionStorage m_options;
     std::optional<platform::ConsoleHandlerScope> m_consoleHandler;

@@ -280,6 +280,48 @@ TEST(ServiceRunner, AStopRequestThatMeetsTheProgramsOwnEndLeavesOneReportOfTheEn
     }
 }
 
+// A stop request sent as main is called, by a program that returns at once:
+// the stop thread's call into the JVM meets the JVM's end and the unloading of
+// its library, which waits for the call (it once ran into unloaded code now
+// and then). Either order ends in one report of the end, without an error.
+TEST(ServiceRunner, AStopRequestAsMainIsCalledMeetsTheJvmsEndSafely) {
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        ServiceApp app;  // main returns at once
+        app.writeLap();
+        std::unique_ptr<platform::Thread> stopper;
+        app.host.onReport = [&](const ServiceStatus& status) {
+            if (status.state == S::Running)
+                stopper = platform::Thread::start([&] {
+                    for (int i = 0; i < 3; ++i) app.host.control(ServiceControl::Stop);
+                });
+        };
+        int code = -1;
+        int endedWith = -1;
+        {
+            ServiceRunner runner(app.argv());
+            std::unique_ptr<platform::Thread> service = platform::Thread::start([&] {
+                try {
+                    code = runner.run();
+                } catch (const ProcessExit& exit) {
+                    endedWith = exit.code;
+                }
+            });
+            service->join();
+            ASSERT_TRUE(stopper);
+            stopper->join();
+        }
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(endedWith, -1);
+        const std::vector<ServiceStatus> statuses = app.host.statuses();
+        const std::vector<S> states = statesOf(statuses);
+        EXPECT_TRUE(states == (std::vector<S>{S::StartPending, S::Running, S::Stopped}) ||
+                    states == (std::vector<S>{S::StartPending, S::Running, S::StopPending, S::Stopped}));
+        EXPECT_EQ(statuses.back().win32ExitCode, 0u);
+        EXPECT_TRUE(app.host.endCodes.empty());
+    }
+}
+
 TEST(ServiceRunner, AProgramThatDoesNotEndWithinTheStopTimeoutIsEndedWithItsProcess) {
     ServiceApp app(L"wait:never");
     const std::wstring release = app.fake.dir().file(L"release");

@@ -1,5 +1,8 @@
 // Background processes on Windows: no console and no window, no inherited
-// handles, in a process group of their own.
+// handles, in a process group of their own. The launch starts one only for
+// the AOT cache, which the Windows programs do not use (their JVM's output
+// cannot be filtered: see JvmOutput.cpp); the tests run it all the same, so
+// that it works when they do.
 #include <windows.h>
 
 #include <memory>

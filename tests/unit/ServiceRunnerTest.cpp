@@ -238,6 +238,32 @@ TEST(ServiceRunner, EveryEndIsReportedOnceWithTheProgramsCodeAndFailuresGoToBoth
     }
 }
 
+// How a run on a thread of its own ended: run()'s result, or the code the
+// process was ended with.
+struct RunEnd {
+    int code = -1;
+    int endedWith = -1;
+};
+
+// Runs the service on a thread of its own and waits for it, then for the
+// stopper thread that the test's report hook started; the runner outlives the
+// stopper's calls to its handler.
+RunEnd runWithStopper(ServiceApp& app, std::unique_ptr<platform::Thread>& stopper) {
+    RunEnd end;
+    ServiceRunner runner(app.argv());
+    std::unique_ptr<platform::Thread> service = platform::Thread::start([&] {
+        try {
+            end.code = runner.run();
+        } catch (const ProcessExit& exit) {
+            end.endedWith = exit.code;
+        }
+    });
+    service->join();
+    EXPECT_TRUE(stopper) << "the report hook started no stopper";
+    if (stopper) stopper->join();
+    return end;
+}
+
 // A stop request sent as the program ends by itself, while its end is being
 // reported: it waits for the report and finds the service stopped; the end is
 // reported once, and last. (Sent from another thread: the report is made with
@@ -254,24 +280,9 @@ TEST(ServiceRunner, AStopRequestThatMeetsTheProgramsOwnEndLeavesOneReportOfTheEn
                     for (int i = 0; i < 3; ++i) EXPECT_TRUE(app.host.control(ServiceControl::Stop));
                 });
         };
-        int code = -1;
-        int endedWith = -1;
-        {
-            // The runner outlives the stopper's calls to its handler.
-            ServiceRunner runner(app.argv());
-            std::unique_ptr<platform::Thread> service = platform::Thread::start([&] {
-                try {
-                    code = runner.run();
-                } catch (const ProcessExit& exit) {
-                    endedWith = exit.code;
-                }
-            });
-            service->join();
-            ASSERT_TRUE(stopper);
-            stopper->join();
-        }
-        EXPECT_EQ(code, 0);
-        EXPECT_EQ(endedWith, -1);
+        const RunEnd end = runWithStopper(app, stopper);
+        EXPECT_EQ(end.code, 0);
+        EXPECT_EQ(end.endedWith, -1);
         const std::vector<ServiceStatus> statuses = app.host.statuses();
         EXPECT_EQ(statesOf(statuses), (std::vector<S>{S::StartPending, S::Running, S::Stopped}));
         EXPECT_EQ(statuses.back().win32ExitCode, 0u);
@@ -296,23 +307,9 @@ TEST(ServiceRunner, AStopRequestAsMainIsCalledMeetsTheJvmsEndSafely) {
                     for (int i = 0; i < 3; ++i) app.host.control(ServiceControl::Stop);
                 });
         };
-        int code = -1;
-        int endedWith = -1;
-        {
-            ServiceRunner runner(app.argv());
-            std::unique_ptr<platform::Thread> service = platform::Thread::start([&] {
-                try {
-                    code = runner.run();
-                } catch (const ProcessExit& exit) {
-                    endedWith = exit.code;
-                }
-            });
-            service->join();
-            ASSERT_TRUE(stopper);
-            stopper->join();
-        }
-        EXPECT_EQ(code, 0);
-        EXPECT_EQ(endedWith, -1);
+        const RunEnd end = runWithStopper(app, stopper);
+        EXPECT_EQ(end.code, 0);
+        EXPECT_EQ(end.endedWith, -1);
         const std::vector<ServiceStatus> statuses = app.host.statuses();
         const std::vector<S> states = statesOf(statuses);
         EXPECT_TRUE(states == (std::vector<S>{S::StartPending, S::Running, S::Stopped}) ||

@@ -128,6 +128,30 @@ TEST(JVMLauncher, NoArgumentsGiveAnEmptyArray) {
     EXPECT_EQ(fake.recordsNamed("call")[0], (Record{"call", "a/b/Main", "main", "([Ljava/lang/String;)V", "main", "0"}));
 }
 
+TEST(JVMLauncher, TheJvmIsCreatedOnAThreadWithTheStackThatXssAsksFor) {
+    // Without -Xss the JVM's own default (the test JVM's: 1 MB); the first
+    // thread's stack is another size on both systems (8 MB, 2 MB).
+    const struct {
+        const wchar_t* option;
+        unsigned long long bytes;
+    } cases[] = {{nullptr, 1ull << 20}, {L"-Xss16m", 16ull << 20}, {L"-Xss3m", 3ull << 20}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        test::ScopedEnvironment stack(L"TOVIK_TESTJVM_STACK", L"1");
+        FakeJvmLaunch fake;
+        if (c.option) fake.properties.addJavaSystemProperty(c.option);
+        {
+            JVMLauncher launcher(&fake.properties);
+            launcher.launch();
+        }
+        const auto records = fake.recordsNamed("stack");
+        ASSERT_EQ(records.size(), 1u);
+        const unsigned long long size = std::stoull(records[0][1]);
+        EXPECT_GE(size, c.bytes);
+        EXPECT_LT(size, c.bytes + (1ull << 20));
+    }
+}
+
 TEST(JVMLauncher, EachFailingStepHasItsMessage) {
     struct Case {
         const wchar_t* failure;

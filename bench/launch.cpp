@@ -17,9 +17,10 @@
 #include <vector>
 
 #include "config/Properties.h"
+#include "jni/JvmInitArgs.h"
 #include "jvm/JVMCandidate.h"
 #include "jvm/JVMSelector.h"
-#include "launch/JvmInitArgs.h"
+#include "launch/JvmOptions.h"
 #include "platform/platform.h"
 
 namespace {

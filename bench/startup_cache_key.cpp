@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "launch/StartupCache.h"
+#include "cache/StartupCache.h"
 #include "platform/platform.h"
 
 namespace {

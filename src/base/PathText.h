@@ -22,6 +22,13 @@ inline std::wstring withoutTrailingSeparators(std::wstring path) {
     return path;
 }
 
+// The folder of a path: the text before its last separator ('/' on every
+// system, and the platform's own); empty when it has none.
+inline std::wstring folderOf(const std::wstring& path) {
+    const std::size_t last = path.find_last_of(std::wstring(1, platform::kDirSeparator) + L"/");
+    return last == std::wstring::npos ? std::wstring() : path.substr(0, last);
+}
+
 // A relative `path` taken against `home`, as the system would take it with
 // `home` as the current folder: "jre" in "C:\App" is "C:\App\jre", "." is the
 // home itself and a leading "./" is dropped. An absolute path, and any path

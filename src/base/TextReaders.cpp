@@ -123,4 +123,10 @@ bool endsWith(std::wstring_view text, std::wstring_view suffix) {
     return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
+bool startsWithAny(std::wstring_view text, std::initializer_list<std::wstring_view> prefixes) {
+    for (std::wstring_view prefix : prefixes)
+        if (startsWith(text, prefix)) return true;
+    return false;
+}
+
 }  // namespace tovik

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -29,5 +30,7 @@ std::wstring toUpperAscii(std::wstring text);
 bool equalIgnoringAsciiCase(std::string_view a, std::string_view b);
 bool startsWith(std::wstring_view text, std::wstring_view prefix);
 bool endsWith(std::wstring_view text, std::wstring_view suffix);
+// True when the text begins with one of the prefixes.
+bool startsWithAny(std::wstring_view text, std::initializer_list<std::wstring_view> prefixes);
 
 }  // namespace tovik

@@ -6,10 +6,12 @@
 #include "base/LauncherError.h"
 #include "base/TextReaders.h"
 #include "base/Utf8Text.h"
+#include "cache/JvmOutputHook.h"
 #include "config/Properties.h"
+#include "jvm/JavaRuntimeFiles.h"
 #include "jvm/JVMCandidate.h"
 #include "launch/DebugLog.h"
-#include "launch/JavaRuntimeFiles.h"
+#include "launch/JvmOptions.h"
 #include "launch/MainMethod.h"
 #include "launch/StackSize.h"
 
@@ -324,7 +326,7 @@ jni::JNIEnv* JVMLauncher::createJavaVM() {
         hooks.push_back({const_cast<char*>("abort"), reinterpret_cast<void*>(onAbort)});
     }
     if (m_startupCache.filtersJvmOutput())
-        hooks.push_back({const_cast<char*>("vfprintf"), reinterpret_cast<void*>(&StartupCache::jvmOutputHook)});
+        hooks.push_back({const_cast<char*>("vfprintf"), reinterpret_cast<void*>(&jvmOutputHook)});
     jni::JavaVMInitArgs args{};
     fillJvmInitArgs(m_startupCache.leadingOptions(), m_properties->getJavaSystemProperties(), args, m_options, hooks);
     jni::JavaVM* vm = nullptr;

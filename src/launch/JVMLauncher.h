@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "launch/JniTypes.h"
-#include "launch/JvmInitArgs.h"
-#include "launch/MainJar.h"
-#include "launch/StartupCache.h"
+#include "cache/StartupCache.h"
+#include "jar/MainJar.h"
+#include "jni/JniTypes.h"
+#include "jni/JvmInitArgs.h"
 #include "platform/platform.h"
 
 namespace tovik {

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "launch/JniTypes.h"
+#include "jni/JniTypes.h"
 
 namespace tovik {
 

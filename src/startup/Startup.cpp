@@ -1,11 +1,11 @@
 #include "startup/Startup.h"
 
-#include "config/Properties.h"
-#include "launch/JVMLauncher.h"
-#include "launch/StartupCache.h"
-#include "platform/platform.h"
 #include "base/Guard.h"
 #include "base/LauncherError.h"
+#include "cache/CacheHelper.h"
+#include "config/Properties.h"
+#include "launch/JVMLauncher.h"
+#include "platform/platform.h"
 #include "startup/LaunchSession.h"
 
 namespace tovik {
@@ -36,7 +36,11 @@ std::vector<std::wstring> buildArgumentVector(const std::wstring& commandTail) {
 
 int runProgram(const std::vector<std::wstring>& argv, const std::function<int()>& program) {
     // The launcher started again in the background to make a class-data cache.
-    if (isStartupCacheHelper()) return runStartupCacheHelper(argv);
+    std::wstring role;
+    if (platform::getEnvironment(kCacheHelperVariable, role)) {
+        if (role == kCacheHelperBuild) return runCacheBuilder(argv);
+        if (role == kCacheHelperCreate) return runCacheCreator(argv);
+    }
     return program();
 }
 

@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include "FuzzSupport.h"
-#include "launch/JarFile.h"
-#include "launch/JarManifest.h"
+#include "jar/JarFile.h"
+#include "jar/JarFileManifest.h"
 
 using namespace tovik;
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Checks that the launcher's source folders stand only on the floors below
-them, as docs/architecture.md draws them, and that operating-system headers
+"""Checks that the launcher's source folders include only the folders they
+stand on, as docs/architecture.md draws them, and that operating-system headers
 are included only in platform/ (and in the programs' entry files, for their
 entry's declaration).
 
@@ -11,9 +11,33 @@ import os
 import re
 import sys
 
-# The floors, lowest first: a folder may include itself and the floors below it.
-FLOORS = ["platform", "base", "jvm", "config", "launch", "startup", "programs"]
-ALLOWED = {floor: set(FLOORS[:i]) for i, floor in enumerate(FLOORS)}
+# What each folder stands on directly. A folder may include itself, these
+# folders and everything they stand on in turn; nothing else (docs/architecture.md).
+STANDS_ON = {
+    "platform": [],
+    "base": ["platform"],
+    "jni": ["base"],
+    "jar": ["base"],
+    "jvm": ["base"],
+    "config": ["jvm"],
+    "cache": ["config", "jar", "jni"],
+    "launch": ["cache"],
+    "startup": ["launch"],
+    "programs": ["startup"],
+}
+
+
+def below(folder, seen=None):
+    """Every folder that `folder` stands on, directly or through another."""
+    seen = set() if seen is None else seen
+    for lower in STANDS_ON[folder]:
+        if lower not in seen:
+            seen.add(lower)
+            below(lower, seen)
+    return seen
+
+
+ALLOWED = {folder: below(folder) for folder in STANDS_ON}
 
 # Outside platform/ only these headers in angle brackets: the C++ standard
 # library's (no ".h"), the C library's few that it uses, and zlib's. Every
@@ -43,7 +67,7 @@ def check(root):
         if not os.path.isdir(top):
             continue
         if folder not in ALLOWED:
-            problems.append("src/%s: a folder that has no floor in the table of %s" % (folder, __file__))
+            problems.append("src/%s: a folder that has no place in the table of %s" % (folder, __file__))
             continue
         for dirpath, _, files in os.walk(top):
             for name in sorted(files):

@@ -32,13 +32,18 @@ class CheckLayersTest(unittest.TestCase):
             ({"config/C.cpp": '  #  include "startup/Startup.h"\n'}, "config/C.cpp:1 includes startup/Startup.h"),
             ({"launch/L.cpp": "#include <windows.h>\n"}, "launch/L.cpp:1 includes <windows.h>"),
             ({"base/B.cpp": "#include <sys/stat.h>\n"}, "base/B.cpp:1 includes <sys/stat.h>"),
-            ({"extra/E.cpp": "\n"}, "src/extra: a folder that has no floor"),
+            ({"extra/E.cpp": "\n"}, "src/extra: a folder that has no place"),
             # Angle brackets do not hide a header of the launcher's own.
             ({"jvm/A.cpp": "#include <config/Properties.h>\n"}, "jvm/A.cpp:1 includes config/Properties.h"),
             # System headers that no list names, and threads of the standard library.
             ({"launch/L.cpp": "#include <spawn.h>\n"}, "launch/L.cpp:1 includes <spawn.h>"),
             ({"launch/L.cpp": "#include <tlhelp32.h>\n"}, "launch/L.cpp:1 includes <tlhelp32.h>"),
             ({"config/C.cpp": "#include <thread>\n"}, "config/C.cpp:1 includes <thread>"),
+            # Rooms side by side do not stand on each other.
+            ({"jar/J.cpp": '#include "jni/JniTypes.h"\n'}, "jar/J.cpp:1 includes jni/JniTypes.h"),
+            ({"jvm/V.cpp": '#include "jar/JarFile.h"\n'}, "jvm/V.cpp:1 includes jar/JarFile.h"),
+            # The cache stands below the launch.
+            ({"cache/C.cpp": '#include "launch/JVMLauncher.h"\n'}, "cache/C.cpp:1 includes launch/JVMLauncher.h"),
         ]
         for files, expected in cases:
             with self.subTest(expected=expected):
@@ -50,7 +55,9 @@ class CheckLayersTest(unittest.TestCase):
         root = self.tree({
             "startup/S.cpp": '#include "launch/JVMLauncher.h"\n#include "platform/platform.h"\n',
             "config/C.cpp": '#include "jvm/JVMCandidate.h"\n#include "Local.h"\n#include <string>\n',
-            "launch/J.cpp": "#include <zlib.h>\n#include <cstdint>\n#include <limits.h>\n",
+            "jar/J.cpp": "#include <zlib.h>\n#include <cstdint>\n#include <limits.h>\n",
+            "launch/L.cpp": '#include "cache/StartupCache.h"\n#include "jar/MainJar.h"\n#include "jni/JniTypes.h"\n',
+            "cache/C.cpp": '#include "jar/JarFile.h"\n#include "config/Properties.h"\n',
             "platform/win32/W.cpp": "#include <windows.h>\n#include \"platform/platform.h\"\n",
             "programs/M.cpp": "#include <windows.h>\n#include \"startup/Startup.h\"\n",
         })

@@ -7,11 +7,11 @@
 #include <sstream>
 #include <thread>
 
-#include "FakeJvmLaunch.h"
-#include "TestSupport.h"
 #include "config/Properties.h"
+#include "FakeJvmLaunch.h"
+#include "jvm/JavaRuntimeFiles.h"
 #include "jvm/JVMCandidate.h"
-#include "launch/JavaRuntimeFiles.h"
+#include "TestSupport.h"
 
 namespace tovik {
 namespace {

@@ -1,4 +1,4 @@
-#include "launch/JarFile.h"
+#include "jar/JarFile.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,10 +1,11 @@
-#include "launch/JarManifest.h"
+#include "jar/JarManifest.h"
 
 #include <optional>
 
+#include "jar/JarFile.h"
+#include "jar/JarFileManifest.h"
 #include "TestSupport.h"
 #include "ZipBuilder.h"
-#include "launch/JarFile.h"
 
 namespace tovik {
 namespace {

@@ -1,11 +1,12 @@
-#include "launch/JvmInitArgs.h"
+#include "jni/JvmInitArgs.h"
+#include "launch/JvmOptions.h"
 
 #include <string>
 #include <vector>
 
-#include "TestSupport.h"
-#include "config/Properties.h"
 #include "base/TextReaders.h"
+#include "config/Properties.h"
+#include "TestSupport.h"
 
 namespace tovik {
 namespace {

@@ -1,6 +1,6 @@
 // The filter of the JVM's output: the AOT status lines left out whole, however
 // the JVM splits them, and everything else passed on unchanged and in order.
-#include "launch/JvmOutputFilter.h"
+#include "cache/JvmOutputFilter.h"
 
 #include <gtest/gtest.h>
 

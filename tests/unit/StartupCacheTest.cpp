@@ -1,7 +1,9 @@
 // The startup cache's decisions against real folders and files: the mechanism
 // per JVM version, what keeps it off, the key and its file names, the
 // files a run uses, writes, publishes, refuses and removes.
-#include "launch/StartupCache.h"
+#include "cache/CachePublishing.h"
+#include "cache/JvmOutputHook.h"
+#include "cache/StartupCache.h"
 
 #include <algorithm>
 #include <chrono>
@@ -13,14 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "FileTimes.h"
-#include "TestSupport.h"
-#include "ZipBuilder.h"
 #include "base/TextReaders.h"
 #include "config/Properties.h"
+#include "FileTimes.h"
 #include "jvm/JVMCandidate.h"
 #include "jvm/JvmVersion.h"
 #include "platform/DecimalText.h"
+#include "TestSupport.h"
+#include "ZipBuilder.h"
 
 namespace tovik {
 namespace {
@@ -617,7 +619,7 @@ TEST_F(StartupCacheTest, Jdk25RecordsWhereItsOutputCanBeFiltered) {
 jni::jint printThroughHook(std::FILE* stream, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    const jni::jint written = StartupCache::jvmOutputHook(stream, format, args);
+    const jni::jint written = jvmOutputHook(stream, format, args);
     va_end(args);
     return written;
 }

@@ -1,10 +1,9 @@
-#include "launch/JarManifest.h"
+#include "jar/JarManifest.h"
 
 #include <cstddef>
 #include <string_view>
 
 #include "base/TextReaders.h"
-#include "launch/JarFile.h"
 
 namespace tovik {
 namespace {
@@ -188,16 +187,6 @@ const std::string* JarManifest::mainAttribute(const std::string& name) const {
     for (const auto& attribute : m_main)
         if (equalIgnoringAsciiCase(attribute.first, name)) return &attribute.second;
     return nullptr;
-}
-
-bool readJarManifest(JarFile& jar, std::size_t limit, JarManifest& manifest) {
-    manifest = JarManifest();
-    std::string name;
-    if (!jar.findEntryIgnoringCase(kManifestEntryName, name)) return true;
-    std::string bytes;
-    std::wstring error;
-    std::string whyNot;
-    return jar.readEntry(name, bytes, error, limit) && JarManifest::parse(bytes, manifest, whyNot);
 }
 
 std::string trimAttributeValue(const std::string& value) {

@@ -10,11 +10,6 @@
 
 namespace tovik {
 
-class JarFile;
-
-// The manifest's entry name; the JDK finds it ignoring ASCII case.
-inline constexpr const char* kManifestEntryName = "META-INF/MANIFEST.MF";
-
 class JarManifest {
 public:
     // Reads the manifest's bytes. Lines end in CR LF, LF or CR; a line that
@@ -42,11 +37,6 @@ public:
 private:
     std::vector<std::pair<std::string, std::string>> m_main;
 };
-
-// The manifest of an open jar, its entry found ignoring ASCII case: true, with
-// no attributes when the jar has none; false when the entry is larger than
-// `limit` bytes, cannot be read or is no valid manifest.
-bool readJarManifest(JarFile& jar, std::size_t limit, JarManifest& manifest);
 
 // A value with Java's String.trim applied: every byte up to 0x20 (space and the
 // control characters) removed at both ends. "java -jar" trims Main-Class so.

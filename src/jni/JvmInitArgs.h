@@ -1,15 +1,13 @@
-// Turns the launch record's JVM options into the init arguments of
-// JNI_CreateJavaVM, with the found jars and library folders merged in.
+// Turns JVM option texts into the init arguments of JNI_CreateJavaVM, whose
+// texts live as long as the JVM may read them.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "launch/JniTypes.h"
+#include "jni/JniTypes.h"
 
 namespace tovik {
-
-class Properties;
 
 // The option array and its narrow texts, which the JVM may read for as long as
 // it runs: the launch keeps them until the JVM is gone.
@@ -18,13 +16,6 @@ public:
     std::vector<std::string> texts;
     std::vector<jni::JavaVMOption> options;
 };
-
-// The record's option list completed in place, once per launch: class path
-// and library path options are extended with the found jars and folders, or
-// added at the end when the file set none; the main jar comes first on the
-// class path; class-path entries that end in '*' stand for their folder's
-// jars.
-void completeJvmOptions(Properties& properties);
 
 // Fills `args` (JNI 1.2, unknown options refused), whose option texts live in
 // `storage`: the `leading` options (the launcher's own, which must come

@@ -1,4 +1,4 @@
-#include "launch/JvmOutputFilter.h"
+#include "cache/JvmOutputFilter.h"
 
 #include <utility>
 

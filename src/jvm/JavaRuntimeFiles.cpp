@@ -1,4 +1,4 @@
-#include "launch/JavaRuntimeFiles.h"
+#include "jvm/JavaRuntimeFiles.h"
 
 #include "base/TextReaders.h"
 #include "platform/platform.h"

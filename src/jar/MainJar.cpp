@@ -1,9 +1,9 @@
-#include "launch/MainJar.h"
+#include "jar/MainJar.h"
 
 #include "base/LauncherError.h"
 #include "base/Utf8Text.h"
-#include "launch/JarFile.h"
-#include "launch/JarManifest.h"
+#include "jar/JarFile.h"
+#include "jar/JarFileManifest.h"
 #include "platform/platform.h"
 
 namespace tovik {

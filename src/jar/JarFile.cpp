@@ -1,12 +1,11 @@
 #include "jar/JarFile.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <limits>
 
 #include "base/TextReaders.h"
 #include "base/Utf8Text.h"
+#include "jar/Inflater.h"
 #include "platform/DecimalText.h"
 
 namespace tovik {
@@ -55,22 +54,6 @@ std::uint64_t le64(const std::string& bytes, std::size_t at) {
     return static_cast<std::uint64_t>(le32(bytes, at)) | static_cast<std::uint64_t>(le32(bytes, at + 4)) << 32;
 }
 
-// Ends an inflate stream however the reading ends.
-class Inflater {
-public:
-    Inflater() { m_ready = inflateInit2(&stream, -MAX_WBITS) == Z_OK; }
-    ~Inflater() {
-        if (m_ready) inflateEnd(&stream);
-    }
-    Inflater(const Inflater&) = delete;
-    Inflater& operator=(const Inflater&) = delete;
-    bool ready() const { return m_ready; }
-    z_stream stream{};
-
-private:
-    bool m_ready = false;
-};
-
 }  // namespace
 
 struct JarFile::Entry {
@@ -78,7 +61,6 @@ struct JarFile::Entry {
     std::size_t nameLength = 0;
     std::uint16_t flags = 0;
     std::uint16_t method = 0;
-    std::uint32_t crc = 0;
     std::uint64_t compressedSize = 0;
     std::uint64_t size = 0;
     std::uint64_t localOffset = 0;
@@ -89,7 +71,6 @@ bool JarFile::parseRecord(const std::string& directory, std::size_t at, Entry& e
     if (le32(directory, at) != kCentralSignature) return false;
     entry.flags = le16(directory, at + 8);
     entry.method = le16(directory, at + 10);
-    entry.crc = le32(directory, at + 16);
     const std::uint32_t compressedSize = le32(directory, at + 20);
     const std::uint32_t size = le32(directory, at + 24);
     const std::size_t nameLength = le16(directory, at + 28);
@@ -335,50 +316,33 @@ bool JarFile::readEntry(const std::string& name, std::string& bytes, std::wstrin
     } else {
         if (entry.size / kMaxDeflateRatio > entry.compressedSize + 1)
             return damaged(L"its size is more than its compressed data can hold");
-        Inflater inflater;
-        if (!inflater.ready()) {
-            error = L"the entry " + wideFromUtf8(name) + L" cannot be inflated";
-            return false;
-        }
-        z_stream& stream = inflater.stream;
         bytes.resize(size);
-        std::size_t produced = 0;
         std::uint64_t inputPos = dataPos;
         std::uint64_t inputLeft = entry.compressedSize;
-        std::string input;
-        for (;;) {
-            if (stream.avail_in == 0 && inputLeft > 0) {
-                const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(inputLeft, kInflateInputPiece));
-                if (!m_file.readAt(inputPos, piece, input)) return damaged(L"its data cannot be read");
-                inputPos += piece;
-                inputLeft -= piece;
-                stream.next_in = reinterpret_cast<Bytef*>(&input[0]);
-                stream.avail_in = static_cast<uInt>(piece);
+        bool unreadable = false;
+        Inflater inflater([&](std::string& piece) {
+            if (inputLeft == 0) return false;
+            const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(inputLeft, kInflateInputPiece));
+            if (!m_file.readAt(inputPos, length, piece)) {
+                unreadable = true;
+                return false;
             }
-            // Output goes into the entry's bytes; once they are full, into one
-            // spare byte, which finds data beyond the size given.
-            unsigned char spare = 0;
-            if (produced < size) {
-                stream.next_out = reinterpret_cast<Bytef*>(&bytes[produced]);
-                stream.avail_out = static_cast<uInt>(std::min<std::size_t>(size - produced, 1u << 30));
-            } else {
-                stream.next_out = &spare;
-                stream.avail_out = 1;
-            }
-            const uInt room = stream.avail_out;
-            const int status = inflate(&stream, Z_NO_FLUSH);
-            const std::size_t made = room - stream.avail_out;
-            if (produced == size && made > 0) return damaged(L"its data is longer than its size");
-            produced += made;
-            if (status == Z_STREAM_END) break;
-            if (status == Z_BUF_ERROR && stream.avail_in == 0 && inputLeft == 0)
-                return damaged(L"its compressed data ends early");
-            if (status != Z_OK && status != Z_BUF_ERROR) return damaged(L"bad compressed data");
+            inputPos += length;
+            inputLeft -= length;
+            return true;
+        });
+        const Inflater::Status status = inflater.inflate(bytes);
+        if (unreadable) return damaged(L"its data cannot be read");
+        switch (status) {
+            case Inflater::Status::Done: break;
+            case Inflater::Status::EndsEarly: return damaged(L"its compressed data ends early");
+            case Inflater::Status::Damaged: return damaged(L"bad compressed data");
+            case Inflater::Status::TooLong: return damaged(L"its data is longer than its size");
+            case Inflater::Status::TooShort: return damaged(L"its data is shorter than its size");
         }
-        if (produced != size) return damaged(L"its data is shorter than its size");
     }
-    if (crc32_z(0, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()) != entry.crc)
-        return damaged(L"wrong CRC-32");
+    // The CRC-32 is not compared: `java -jar` reads an entry whose CRC-32 is
+    // wrong, and so does the launcher.
     return true;
 }
 

@@ -35,10 +35,12 @@ public:
     bool findEntryIgnoringCase(const std::string& name, std::string& storedName) const;
 
     // Reads and checks the whole entry of exactly this name (of several, the last
-    // in the directory, as the JDK does): inflated, of the size the directory
-    // gives and with its CRC-32. False, with `bytes` empty and the reason in
-    // `error`, when the entry is missing, damaged, encrypted, compressed another
-    // way, or larger than `limit` bytes (refused before anything is allocated).
+    // in the directory, as the JDK does): inflated, and of the size the
+    // directory gives. Its CRC-32 is not compared, as the JDK reads such an
+    // entry too. False, with `bytes` empty and the reason in `error`, when the
+    // entry is missing, truncated, cannot be inflated, is encrypted, compressed
+    // another way, or larger than `limit` bytes (refused before anything is
+    // allocated).
     bool readEntry(const std::string& name, std::string& bytes, std::wstring& error, std::size_t limit);
 
     // The entries' names in directory order.

@@ -1,7 +1,7 @@
 // Any bytes as a jar: opening it, reading its manifest with a small limit and
 // parsing that never crash, hang or allocate beyond the limit, and every
 // refusal has a reason. The same bytes are also parsed as a manifest's text,
-// which a mutated jar rarely reaches (its entries carry a CRC-32).
+// which a mutated jar rarely reaches whole.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

@@ -264,6 +264,37 @@ TEST(JarFile, ADirectoryClaimingBillionsOfEntriesIsRefusedWithoutAllocatingForTh
     }
 }
 
+// `java -jar` reads an entry whose CRC-32 does not match its data (the JDK's
+// zip reader does not compare it), so a jar that runs there runs here too.
+TEST(JarFile, AWrongCrcIsNoReasonToRefuse) {
+    ZipBuilder zip;
+    zip.add("stored.txt", "stored text");
+    zip.add("deflated.txt", "deflated text, deflated text, deflated text", ZipBuilder::kDeflated, true);
+    const std::string good = zip.finish();
+    const ZipBuilder::Layout layout = zip.layout();
+    struct Case {
+        const char* entry;
+        std::size_t at;
+        const char* expected;
+    } cases[] = {
+        {"stored.txt", layout.central[0] + field::kCentralCrc, "stored text"},
+        {"deflated.txt", layout.central[1] + field::kCentralCrc, "deflated text, deflated text, deflated text"},
+        // The data itself changed after the CRC-32 was taken.
+        {"stored.txt", layout.data[0] + 2, "stRred text"},
+    };
+    test::TempDir dir;
+    for (const Case& c : cases) {
+        std::string bytes = good;
+        bytes[c.at] = static_cast<char>(c.at == layout.data[0] + 2 ? 'R' : bytes[c.at] ^ 0x5A);
+        std::wstring error;
+        auto jar = openBytes(dir, bytes, error);
+        ASSERT_TRUE(jar) << error;
+        std::string content;
+        EXPECT_TRUE(jar->readEntry(c.entry, content, error, 1 << 20)) << c.entry << ": " << std::string(error.begin(), error.end());
+        EXPECT_EQ(content, c.expected);
+    }
+}
+
 TEST(JarFile, ADamagedEntryIsNamedWhenRead) {
     ZipBuilder zip;
     zip.add("stored.txt", "stored text");
@@ -277,13 +308,7 @@ TEST(JarFile, ADamagedEntryIsNamedWhenRead) {
     auto set = [](std::size_t at, std::size_t size, std::uint64_t value) -> Patch {
         return [=](std::string& bytes) { test::setField(bytes, at, size, value); };
     };
-    auto flip = [](std::size_t at) -> Patch {
-        return [=](std::string& bytes) { bytes[at] = static_cast<char>(bytes[at] ^ 0x01); };
-    };
     struct Case { const char* entry; Patch damage; const wchar_t* error; } cases[] = {
-        {"stored.txt", flip(stored + field::kCentralCrc), L"the entry stored.txt is damaged (wrong CRC-32)"},
-        {"stored.txt", flip(layout.data[0] + 2), L"the entry stored.txt is damaged (wrong CRC-32)"},
-        {"deflated.txt", flip(deflated + field::kCentralCrc), L"the entry deflated.txt is damaged (wrong CRC-32)"},
         {"stored.txt", set(stored + field::kCentralSize, 4, 12),
          L"the entry stored.txt is damaged (its stored and compressed sizes differ)"},
         {"deflated.txt", set(deflated + field::kCentralSize, 4, 44),

@@ -1,8 +1,6 @@
 #include "base/ErrorReporter.h"
 
-#include <atomic>
-#include <cstdlib>
-
+#include "base/FailureGate.h"
 #include "base/Guard.h"
 #include "base/LauncherError.h"
 #include "platform/platform.h"
@@ -16,17 +14,19 @@ std::wstring& defaultText() {
 }
 
 bool s_errorShowDetail = true;
-std::atomic<bool> s_reported{false};
+
+FailureGate& gate() {
+    static FailureGate instance;
+    return instance;
+}
 
 [[noreturn]] void show(const std::wstring& text) {
-    s_reported.store(true);
     std::wstring caption;
     try {
         caption = platform::executablePath();
     } catch (...) {
     }
-    platform::errorSink().showAndExit(caption, text);
-    std::exit(1);  // a sink that returns still ends the process
+    gate().pass(platform::errorSink(), caption, text);
 }
 
 }  // namespace
@@ -58,13 +58,13 @@ void reportCaughtFailure(const wchar_t* fixedText, Messages messages) {
 void setGlobalErrorDefaultText(const std::wstring& text) { defaultText() = text; }
 void setGlobalErrorShowDetail(bool show) { s_errorShowDetail = show; }
 
-bool failureReported() { return s_reported.load(); }
-void clearFailureReported() { s_reported.store(false); }
+bool failureReported() { return gate().entered(); }
+void clearFailureReported() { gate().reopen(); }
 
 void resetGlobalErrorSettings() {
     defaultText() = kDefaultErrorText;
     s_errorShowDetail = true;
-    s_reported.store(false);
+    gate().reopen();
 }
 
 }  // namespace tovik

@@ -12,7 +12,12 @@ namespace {
 constexpr std::wstring_view kOpen = L"${";
 constexpr std::wstring_view kLateName = L"FOUND_JAVA_HOME";
 
-
+// The name a reference gives between "${" and "}": blanks before the '}' do
+// not count, blanks after the "${" do (so that " SELF_HOME" names nothing).
+// Both the test for late references and the resolution read names so.
+std::wstring_view referenceName(std::wstring_view text, std::size_t open, std::size_t close) {
+    return trimmedRight(text.substr(open + 2, close - open - 2));
+}
 }  // namespace
 
 bool PropertyValueVariables::containsVariables(const std::wstring& text) {
@@ -28,7 +33,7 @@ bool PropertyValueVariables::containsLateVariables(const std::wstring& text) con
             if (open == std::wstring::npos) return false;
             const std::size_t close = text.find(L'}', open + 2);
             if (close == std::wstring::npos) return false;
-            if (trimmed(std::wstring_view(text).substr(open + 2, close - open - 2)) == kLateName) return true;
+            if (referenceName(text, open, close) == kLateName) return true;
             from = close;
         }
     });
@@ -48,8 +53,7 @@ std::wstring& PropertyValueVariables::resolveVariables(std::wstring& text) const
             if (close == std::wstring::npos) break;
             if (resolved.empty()) resolved.reserve(text.size() + 64);
             resolved.append(text, copied, open - copied);
-            // Blanks before the '}' do not count; blanks after the "${" do.
-            appendValue(trimmedRight(std::wstring_view(text).substr(open + 2, close - open - 2)), resolved);
+            appendValue(referenceName(text, open, close), resolved);
             copied = from = close + 1;
         }
         if (copied == 0) return text;

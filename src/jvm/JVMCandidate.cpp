@@ -9,18 +9,28 @@
 namespace tovik {
 namespace {
 
+// The words of one setting, for its two values X and Y: X itself, then
+// require_X, prefer_X, prefer_Y, require_Y.
+struct SettingWords {
+    std::wstring_view first, requireFirst, preferFirst, preferSecond, requireSecond;
+};
+constexpr SettingWords kBundleWords{settings::kJre, settings::kRequireJre, settings::kPreferJre, settings::kPreferSdk,
+                                    settings::kRequireSdk};
+constexpr SettingWords kJvmDirWords{settings::kClient, settings::kRequireClient, settings::kPreferClient,
+                                    settings::kPreferServer, settings::kRequireServer};
+
 // The suffix digit for a candidate's own value `own` under a setting, from the
 // table: require_X, prefer_X, empty, prefer_Y, require_Y.
-unsigned suffixDigit(const std::wstring& setting, const std::wstring& own, const std::wstring& first,
-                     const std::wstring& second, bool& acceptable, const wchar_t* badSetting) {
-    const bool isFirst = own == first;
-    if (setting == L"require_" + first) {
+unsigned suffixDigit(const std::wstring& setting, const std::wstring& own, const SettingWords& words,
+                     bool& acceptable, const wchar_t* badSetting) {
+    const bool isFirst = own == words.first;
+    if (setting == words.requireFirst) {
         if (!isFirst) acceptable = false;
         return isFirst ? 3 : 0;
     }
-    if (setting == L"prefer_" + first || setting.empty()) return isFirst ? 2 : 1;
-    if (setting == L"prefer_" + second) return isFirst ? 1 : 2;
-    if (setting == L"require_" + second) {
+    if (setting == words.preferFirst || setting.empty()) return isFirst ? 2 : 1;
+    if (setting == words.preferSecond) return isFirst ? 1 : 2;
+    if (setting == words.requireSecond) {
         if (isFirst) acceptable = false;
         return isFirst ? 0 : 3;
     }
@@ -40,7 +50,7 @@ void JVMCandidate::adjustComparableVersionForBundle(const std::wstring& bundleSe
     guarded(L"Error while adjusting the comparable Java version bundle.", Messages::Shown, [&] {
         if (m_javaBundle != settings::kSdk && m_javaBundle != settings::kJre)
             throw LauncherError(L"Java bundle must be set before adjusting comparable version");
-        const unsigned digit = suffixDigit(bundleSetting, m_javaBundle, settings::kJre, settings::kSdk, m_acceptable,
+        const unsigned digit = suffixDigit(bundleSetting, m_javaBundle, kBundleWords, m_acceptable,
                                            L"Desired Java bundle settings are not correct.");
         m_comparableVersion += L"B" + platform::decimalText(digit) + L".";
     });
@@ -50,8 +60,8 @@ void JVMCandidate::adjustComparableVersionForJvmDir(const std::wstring& jvmDirSe
     guarded(L"Error while adjusting the comparable Java JVM directories.", Messages::Shown, [&] {
         if (m_binJvmDir != settings::kClient && m_binJvmDir != settings::kServer)
             throw LauncherError(L"Bin Jvm Dir must be set before adjusting the comparable version.");
-        const unsigned digit = suffixDigit(jvmDirSetting, m_binJvmDir, settings::kClient, settings::kServer,
-                                           m_acceptable, L"Desired JVM settings are not correct.");
+        const unsigned digit = suffixDigit(jvmDirSetting, m_binJvmDir, kJvmDirWords, m_acceptable,
+                                           L"Desired JVM settings are not correct.");
         m_comparableVersion += L"D" + platform::decimalText(digit) + L".";
     });
 }
@@ -81,12 +91,12 @@ const std::wstring& JVMCandidate::getJrePath() {
     });
 }
 
-std::wstring JVMCandidate::getJvmDllPath(const std::wstring& binJvmDir) {
+std::wstring JVMCandidate::getJvmDllPath(std::wstring_view binJvmDir) {
     return guarded(L"Error while getting the jvm.dll path.", Messages::NotShown,
                    [&] { return jvmlayout::jvmLibraryIn(getJrePath(), binJvmDir); });
 }
 
-bool JVMCandidate::jvmDllExists(const std::wstring& binJvmDir) {
+bool JVMCandidate::jvmDllExists(std::wstring_view binJvmDir) {
     return guarded(L"Error while testing if JVM.DLL exists.", Messages::NotShown,
                    [&] { return platform::existsLiterally(getJvmDllPath(binJvmDir)); });
 }

@@ -3,30 +3,31 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace tovik {
 
 namespace settings {
-inline const std::wstring kJre = L"jre";
-inline const std::wstring kSdk = L"sdk";
-inline const std::wstring kPreferJre = L"prefer_jre";
-inline const std::wstring kPreferSdk = L"prefer_sdk";
-inline const std::wstring kRequireJre = L"require_jre";
-inline const std::wstring kRequireSdk = L"require_sdk";
-inline const std::wstring kClient = L"client";
-inline const std::wstring kServer = L"server";
-inline const std::wstring kPreferClient = L"prefer_client";
-inline const std::wstring kPreferServer = L"prefer_server";
-inline const std::wstring kRequireClient = L"require_client";
-inline const std::wstring kRequireServer = L"require_server";
+inline constexpr std::wstring_view kJre = L"jre";
+inline constexpr std::wstring_view kSdk = L"sdk";
+inline constexpr std::wstring_view kPreferJre = L"prefer_jre";
+inline constexpr std::wstring_view kPreferSdk = L"prefer_sdk";
+inline constexpr std::wstring_view kRequireJre = L"require_jre";
+inline constexpr std::wstring_view kRequireSdk = L"require_sdk";
+inline constexpr std::wstring_view kClient = L"client";
+inline constexpr std::wstring_view kServer = L"server";
+inline constexpr std::wstring_view kPreferClient = L"prefer_client";
+inline constexpr std::wstring_view kPreferServer = L"prefer_server";
+inline constexpr std::wstring_view kRequireClient = L"require_client";
+inline constexpr std::wstring_view kRequireServer = L"require_server";
 }  // namespace settings
 
 class JVMCandidate {
 public:
     const std::wstring& getJavaBundle() const { return m_javaBundle; }
-    void setJavaBundle(const std::wstring& value) { m_javaBundle = value; }
+    void setJavaBundle(std::wstring_view value) { m_javaBundle = value; }
     const std::wstring& getBinJvmDir() const { return m_binJvmDir; }
-    void setBinJvmDir(const std::wstring& value) { m_binJvmDir = value; }
+    void setBinJvmDir(std::wstring_view value) { m_binJvmDir = value; }
     const std::wstring& getVersion() const { return m_version; }
     void setVersion(const std::wstring& value) { m_version = value; }
     // The ordering key (m_comparableVersion): the comparable version and the
@@ -52,8 +53,8 @@ public:
     // The folder that holds the JVM type folders (client, server): the JRE's
     // bin folder on Windows, its lib folder on Linux. Computed on first use.
     const std::wstring& getJrePath();
-    std::wstring getJvmDllPath(const std::wstring& binJvmDir);
-    bool jvmDllExists(const std::wstring& binJvmDir);
+    std::wstring getJvmDllPath(std::wstring_view binJvmDir);
+    bool jvmDllExists(std::wstring_view binJvmDir);
     JVMCandidate cloneInstallation() const;
 
 private:

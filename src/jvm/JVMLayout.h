@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/platform.h"
@@ -27,8 +28,10 @@ inline std::wstring kitLibraryFolder(const std::wstring& home) {
 }
 // The JVM library of one type ("client", "server") in a folder that ends with a
 // separator.
-inline std::wstring jvmLibraryIn(const std::wstring& folder, const std::wstring& type) {
-    return folder + type + platform::kDirSeparator + platform::javaInstallationLayout().jvmLibraryName;
+inline std::wstring jvmLibraryIn(const std::wstring& folder, std::wstring_view type) {
+    std::wstring path = folder;
+    path.append(type);
+    return path + platform::kDirSeparator + platform::javaInstallationLayout().jvmLibraryName;
 }
 
 }  // namespace tovik::jvmlayout

@@ -9,6 +9,7 @@
 #include "jvm/RegistrySource.h"
 #include "jvm/WindowsRegistry.h"
 #include "base/PathText.h"
+#include "base/TextFormat.h"
 #include "platform/platform.h"
 #include "base/Guard.h"
 #include "base/LauncherError.h"
@@ -17,9 +18,8 @@ namespace tovik {
 namespace {
 
 std::wstring describe(const JVMCandidate& candidate) {
-    return candidate.getJavaBundle() + L" " + candidate.getVersion() + L" at " + candidate.getJavaHomePath();
+    return format(L"{} {} at {}", {candidate.getJavaBundle(), candidate.getVersion(), candidate.getJavaHomePath()});
 }
-
 
 }  // namespace
 
@@ -28,10 +28,12 @@ std::vector<std::wstring>& JVMSelector::installationFolders() {
     return folders;
 }
 
-void JVMSelector::note(const std::wstring& line) { m_log.push_back(line); }
+void JVMSelector::note(std::wstring_view pattern, std::initializer_list<std::wstring_view> arguments) {
+    m_log.push_back(format(pattern, arguments));
+}
 
 void JVMSelector::noteFound(const std::vector<JVMCandidate>& candidates, std::size_t from, const std::wstring& where) {
-    for (std::size_t i = from; i < candidates.size(); ++i) note(L"Found " + describe(candidates[i]) + L" in " + where);
+    for (std::size_t i = from; i < candidates.size(); ++i) note(L"Found {} in {}", {describe(candidates[i]), where});
 }
 
 JVMCandidate JVMSelector::getMostAppropriateJvm() {
@@ -39,12 +41,11 @@ JVMCandidate JVMSelector::getMostAppropriateJvm() {
         m_log.clear();
         JVMCandidate configured;
         if (getJvmFromCustomJvmPath(configured)) {
-            note(L"Chosen: " + configured.getJvmPath() + L" (the configured JVM path)");
+            note(L"Chosen: {} (the configured JVM path)", {configured.getJvmPath()});
             return configured;
         }
         if (getJvmFromCustomJavaHome(configured)) {
-            note(L"Chosen: " + configured.getJvmPath() + L" (in the configured Java home " +
-                 m_criteria.customJavaHomePath + L")");
+            note(L"Chosen: {} (in the configured Java home {})", {configured.getJvmPath(), m_criteria.customJavaHomePath});
             return configured;
         }
 
@@ -59,7 +60,7 @@ JVMCandidate JVMSelector::getMostAppropriateJvm() {
             best = chooseAmong(candidates);
         }
         if (!best) {
-            note(L"No acceptable JVM was found");
+            note(L"No acceptable JVM was found", {});
             throw LauncherError(L"No acceptable JVMs were found.");
         }
         return *best;
@@ -87,13 +88,13 @@ const JVMCandidate* JVMSelector::chooseAmong(std::vector<JVMCandidate>& candidat
         candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(bestIndex));
     }
     if (!best) return nullptr;
-    note(L"Chosen: " + best->getJvmPath() + L" (" + describe(*best) + L", key " + best->orderingKey() +
-         L", the greatest key)");
+    note(L"Chosen: {} ({}, key {}, the greatest key)", {best->getJvmPath(), describe(*best), best->orderingKey()});
     for (const JVMCandidate& candidate : candidates) {
         if (&candidate == best) continue;
         const bool equal = candidate.orderingKey() == best->orderingKey();
-        note(L"Not chosen: " + candidate.getJvmPath() + L" (key " + candidate.orderingKey() +
-             (equal ? L", equal to the chosen key but found later)" : L", smaller than the chosen key)"));
+        note(equal ? L"Not chosen: {} (key {}, equal to the chosen key but found later)"
+                   : L"Not chosen: {} (key {}, smaller than the chosen key)",
+             {candidate.getJvmPath(), candidate.orderingKey()});
     }
     return best;
 }
@@ -123,15 +124,15 @@ bool JVMSelector::getJvmFromCustomJavaHome(JVMCandidate& result) {
             throw LauncherError(L"The client JVM could not be found for Java home: " + home);
         }
         const bool serverFirst = setting == settings::kPreferServer;
-        const std::wstring& first = serverFirst ? settings::kServer : settings::kClient;
-        const std::wstring& second = serverFirst ? settings::kClient : settings::kServer;
+        const std::wstring_view first = serverFirst ? settings::kServer : settings::kClient;
+        const std::wstring_view second = serverFirst ? settings::kClient : settings::kServer;
         if (getJvmFromJavaHomeAndType(home, first, result) || getJvmFromJavaHomeAndType(home, second, result))
             return true;
         throw LauncherError(L"A JVM could not be found for Java home: " + home);
     });
 }
 
-bool JVMSelector::getJvmFromJavaHomeAndType(const std::wstring& home, const std::wstring& type, JVMCandidate& result) {
+bool JVMSelector::getJvmFromJavaHomeAndType(const std::wstring& home, std::wstring_view type, JVMCandidate& result) {
     return guarded(L"Error while getting the JVM from the Java home path and JVM type.", Messages::NotShown, [&] {
         for (const platform::JavaHomeLayout& layout : platform::javaInstallationLayout().configuredHomeLayouts) {
             const std::wstring path = jvmlayout::jvmLibraryIn(home + layout.libraryFolder, type);
@@ -159,7 +160,7 @@ void JVMSelector::locateJvms(std::vector<JVMCandidate>& candidates) {
                 JVMCandidate candidate;
                 std::wstring whyNot;
                 if (!JavaHomeFolder::describe(home, candidate, whyNot)) {
-                    note(L"Left out " + home + L": " + whyNot);
+                    note(L"Left out {}: {}", {home, whyNot});
                     continue;
                 }
                 candidates.push_back(candidate);
@@ -174,11 +175,11 @@ void JVMSelector::locateJavaHomeJvm(std::vector<JVMCandidate>& candidates) {
         std::wstring home;
         if (!platform::getEnvironment(L"JAVA_HOME", home) || home.empty()) return;
         home = withoutTrailingSeparators(home);
-        note(L"No installed JVM was acceptable; trying JAVA_HOME " + home);
+        note(L"No installed JVM was acceptable; trying JAVA_HOME {}", {home});
         JVMCandidate candidate;
         std::wstring whyNot;
         if (!JavaHomeFolder::describe(home, candidate, whyNot)) {
-            note(L"Left out " + home + L": " + whyNot);
+            note(L"Left out {}: {}", {home, whyNot});
             return;
         }
         candidates.push_back(candidate);
@@ -202,12 +203,12 @@ void JVMSelector::separateClientAndServerJvms(std::vector<JVMCandidate>& candida
                 servers.push_back(std::move(clone));
             }
             if (client || server) {
-                const std::wstring& type = client ? settings::kClient : settings::kServer;
+                const std::wstring_view type = client ? settings::kClient : settings::kServer;
                 candidate.setBinJvmDir(type);
                 candidate.setJvmPath(candidate.getJvmDllPath(type));
                 kept.push_back(std::move(candidate));
             } else {
-                note(L"Left out " + describe(candidate) + L": no client or server JVM in " + candidate.getJrePath());
+                note(L"Left out {}: no client or server JVM in {}", {describe(candidate), candidate.getJrePath()});
             }
         }
         candidates.assign(std::make_move_iterator(kept.rbegin()), std::make_move_iterator(kept.rend()));
@@ -222,7 +223,7 @@ bool JVMSelector::isLoadable(const JVMCandidate& candidate, const std::wstring& 
         // the user what is wrong with it.
         const std::wstring machine = platform::libraryMachine(candidate.getJvmPath());
         if (machine.empty() || machine == own) return true;
-        note(L"Left out " + candidate.getJvmPath() + L": built for " + machine + L", this launcher loads " + own);
+        note(L"Left out {}: built for {}, this launcher loads {}", {candidate.getJvmPath(), machine, own});
         return false;
     });
 }
@@ -251,12 +252,12 @@ void JVMSelector::determineVersions(std::vector<JVMCandidate>& candidates) {
         for (JVMCandidate& candidate : candidates) {
             if (!m_criteria.isWithinMinJavaVersion(candidate.getVersion())) {
                 candidate.setAcceptable(false);
-                note(L"Left out " + candidate.getJvmPath() + L": version " + candidate.getVersion() +
-                     L" is below the minimum " + m_criteria.minJavaVersion);
+                note(L"Left out {}: version {} is below the minimum {}",
+                     {candidate.getJvmPath(), candidate.getVersion(), m_criteria.minJavaVersion});
             } else if (!m_criteria.isWithinMaxJavaVersion(candidate.getVersion())) {
                 candidate.setAcceptable(false);
-                note(L"Left out " + candidate.getJvmPath() + L": version " + candidate.getVersion() +
-                     L" is above the maximum " + m_criteria.maxJavaVersion);
+                note(L"Left out {}: version {} is above the maximum {}",
+                     {candidate.getJvmPath(), candidate.getVersion(), m_criteria.maxJavaVersion});
             }
             const bool withinBounds = candidate.isAcceptable();
             candidate.setOrderingKey(getComparableVersion(candidate.getVersion()));
@@ -268,9 +269,8 @@ void JVMSelector::determineVersions(std::vector<JVMCandidate>& candidates) {
                 candidate.adjustComparableVersionForBundle(bundle);
             }
             if (withinBounds && !candidate.isAcceptable())
-                note(L"Left out " + candidate.getJvmPath() + L": a " + candidate.getJavaBundle() + L" " +
-                     candidate.getBinJvmDir() + L" JVM, but the settings are bundle \"" + bundle +
-                     L"\" and JVM type \"" + jvmDir + L"\"");
+                note(L"Left out {}: a {} {} JVM, but the settings are bundle \"{}\" and JVM type \"{}\"",
+                     {candidate.getJvmPath(), candidate.getJavaBundle(), candidate.getBinJvmDir(), bundle, jvmDir});
         }
     });
 }

@@ -2,7 +2,9 @@
 // home, else the most wanted of the installed runtimes and development kits.
 #pragma once
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -21,7 +23,7 @@ public:
     // Each gives false when it finds no candidate.
     bool getJvmFromCustomJvmPath(JVMCandidate& result);
     bool getJvmFromCustomJavaHome(JVMCandidate& result);
-    bool getJvmFromJavaHomeAndType(const std::wstring& home, const std::wstring& type, JVMCandidate& result);
+    bool getJvmFromJavaHomeAndType(const std::wstring& home, std::wstring_view type, JVMCandidate& result);
 
     // The registry's installations in the order of registrySources(), then the
     // homes in installationFolders().
@@ -51,7 +53,8 @@ private:
     // Runs the steps from separation to removal and returns the most wanted
     // remaining candidate, or null when none remains.
     const JVMCandidate* chooseAmong(std::vector<JVMCandidate>& candidates);
-    void note(const std::wstring& line);
+    // One line of the log: the pattern with its places filled (base/TextFormat.h).
+    void note(std::wstring_view pattern, std::initializer_list<std::wstring_view> arguments);
     void noteFound(const std::vector<JVMCandidate>& candidates, std::size_t from, const std::wstring& where);
 
     SelectionCriteria m_criteria;

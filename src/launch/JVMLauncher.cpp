@@ -92,15 +92,35 @@ private:
 
 std::atomic<JVMLauncher*> JVMLauncher::s_instance{nullptr};
 
+namespace {
+
+// Held while another thread calls into the launcher, and by the launcher to
+// come and go.
+platform::Mutex& instanceLock() {
+    static platform::Mutex* const lock = new platform::Mutex();  // never destroyed: threads may outlive statics
+    return *lock;
+}
+
+}  // namespace
+
 JVMLauncher::JVMLauncher(Properties* properties, std::vector<std::wstring> choiceLog, LaunchHooks hooks)
     : m_properties(properties), m_choiceLog(std::move(choiceLog)), m_hooks(std::move(hooks)) {
+    platform::MutexLock hold(instanceLock());
     s_instance = this;
 }
 
 JVMLauncher::~JVMLauncher() {
     m_consoleHandler.reset();
+    platform::MutexLock hold(instanceLock());
     JVMLauncher* self = this;
     s_instance.compare_exchange_strong(self, nullptr);
+}
+
+bool JVMLauncher::askToEnd(bool orSystemExit) {
+    platform::MutexLock hold(instanceLock());
+    JVMLauncher* launcher = s_instance.load();
+    if (!launcher) return false;
+    return launcher->callInitiateExit() || (orSystemExit && launcher->callSystemExit(0));
 }
 
 int JVMLauncher::launch() {
@@ -424,7 +444,7 @@ bool JVMLauncher::consoleCtrlHandler(platform::ConsoleEvent event) {
         case platform::ConsoleEvent::Break:
         case platform::ConsoleEvent::Close:
         case platform::ConsoleEvent::Shutdown:
-            if (JVMLauncher* launcher = s_instance) launcher->callInitiateExit();
+            askToEnd(false);
             return true;
         case platform::ConsoleEvent::Logoff:  // a service outlives it; nothing to do
             return true;

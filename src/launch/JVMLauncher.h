@@ -63,8 +63,16 @@ public:
     // does not run. Any thread, at any time, as callInitiateExit.
     bool callSystemExit(int code);
 
-    // Set while a launcher exists; read by console events and the JVM's hooks
-    // on other threads.
+    // Asks the running Java program to end, from any thread (a console
+    // event, a service's stop request): the main class's initiateExit(0),
+    // else, when `orSystemExit`, System.exit(0). The launcher cannot go while
+    // the call runs. False when no launcher exists or neither could be called.
+    static bool askToEnd(bool orSystemExit);
+
+    // The launcher while it exists: the one that console events, other
+    // threads' requests and the JVM's hooks reach. Set and cleared by the
+    // launcher itself; the hooks read it without a lock (they run while the
+    // JVM does, inside the launcher's life), other threads through askToEnd.
     static std::atomic<JVMLauncher*> s_instance;
 
 private:

@@ -171,14 +171,26 @@ void setRegistry(Registry* replacement);  // nullptr restores the system's
 
 // ---- user ------------------------------------------------------------------
 
-// Where a failure is shown before the process ends. Tests replace it.
+// Where a failure is shown, and how the process then ends. Tests replace it.
+// Which failure is shown is the reporting's choice: the first of the process.
 class ErrorSink {
 public:
+    // What a failure on another thread does while the first one is shown:
+    // wait for the end that the first one brings, or, once the first one has
+    // been shown, end the process itself (a service, whose host ends it).
+    enum class LaterFailures { AwaitTheEnd, EndTheProcess };
+
+    explicit ErrorSink(LaterFailures laterFailures = LaterFailures::AwaitTheEnd) : m_laterFailures(laterFailures) {}
     virtual ~ErrorSink();
-    // Shows one warning (a message box on Windows, one line on standard error
-    // elsewhere) and ends the process with exit code 1. Only the first caller
-    // shows anything; another thread that fails meanwhile waits for the end.
-    [[noreturn]] virtual void showAndExit(const std::wstring& caption, const std::wstring& text);
+    // Shows one warning: a message box on Windows, one line on standard error
+    // elsewhere.
+    virtual void show(const std::wstring& caption, const std::wstring& text);
+    // Ends the process with exit code 1.
+    [[noreturn]] virtual void end();
+    LaterFailures laterFailures() const { return m_laterFailures; }
+
+private:
+    LaterFailures m_laterFailures;
 };
 ErrorSink& errorSink();
 void setErrorSink(ErrorSink* replacement);  // nullptr restores the system's
@@ -393,7 +405,7 @@ bool writeLine(StandardStream stream, const std::wstring& text);
 // made blanks), then exit code 1.
 class StandardErrorSink : public ErrorSink {
 public:
-    [[noreturn]] void showAndExit(const std::wstring& caption, const std::wstring& text) override;
+    void show(const std::wstring& caption, const std::wstring& text) override;
 };
 
 // Ends the process at once with the code, after the C run-time's streams are

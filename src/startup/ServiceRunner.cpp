@@ -23,18 +23,21 @@ constexpr int kStopTimeoutExitCode = 1;
 
 // Every failure of the launcher while it runs as a service: no box can be
 // shown, so it goes to the error log and the event log, the end is reported,
-// and the process ends.
+// and the service host ends the process. A failure on another thread
+// meanwhile ends it too, once the first one is written: the host's end is
+// each thread's own where a test stands in for it.
 class ServiceRunner::FailureSink : public platform::ErrorSink {
 public:
-    explicit FailureSink(ServiceRunner& runner) : m_runner(runner), m_previous(&platform::errorSink()) {
+    explicit FailureSink(ServiceRunner& runner)
+        : platform::ErrorSink(LaterFailures::EndTheProcess), m_runner(runner), m_previous(&platform::errorSink()) {
         platform::setErrorSink(this);
     }
     ~FailureSink() override { platform::setErrorSink(m_previous); }
     FailureSink(const FailureSink&) = delete;
     FailureSink& operator=(const FailureSink&) = delete;
 
-    [[noreturn]] void showAndExit(const std::wstring&, const std::wstring& text) override {
-        m_runner.failed(text);
+    void show(const std::wstring&, const std::wstring& text) override { m_runner.failed(text); }
+    [[noreturn]] void end() override {
         m_runner.m_host.endProcess(1);
         platform::endProcess(1);  // a host that returns still ends the process
     }
@@ -141,13 +144,7 @@ void ServiceRunner::work(const std::vector<std::wstring>& startArguments) {
     hooks.beforeMain = [this] { running(); };
     hooks.onEnd = [this](int code) { ended(code); };
     JVMLauncher launcher(&properties, session.choiceLog(), std::move(hooks));
-    {
-        platform::MutexLock hold(m_launcherLock);
-        m_launcher = &launcher;
-    }
     launcher.launch();
-    platform::MutexLock hold(m_launcherLock);
-    m_launcher = nullptr;
 }
 
 bool ServiceRunner::control(platform::ServiceControl control) {
@@ -177,10 +174,7 @@ void ServiceRunner::requestStop() {
     m_stopper = platform::Thread::start([this] { askJavaToEnd(); });
 }
 
-void ServiceRunner::askJavaToEnd() {
-    platform::MutexLock hold(m_launcherLock);
-    if (m_launcher && !m_launcher->callInitiateExit()) m_launcher->callSystemExit(0);
-}
+void ServiceRunner::askJavaToEnd() { JVMLauncher::askToEnd(true); }
 
 void ServiceRunner::tick() {
     unsigned timeout = 0;
@@ -227,11 +221,6 @@ bool ServiceRunner::ended(int code) {
 }
 
 void ServiceRunner::failed(const std::wstring& text) {
-    if (m_failing.exchange(true)) {
-        // Another thread reports its failure: it ends the process.
-        m_failureWritten.wait(5000);
-        return;
-    }
     writeErrorLog(text);
     std::wstring source;
     {
@@ -240,7 +229,6 @@ void ServiceRunner::failed(const std::wstring& text) {
     }
     m_host.logErrorEvent(source, text);
     ended(1);
-    m_failureWritten.set();
 }
 
 void ServiceRunner::writeErrorLog(const std::wstring& text) {

@@ -17,8 +17,6 @@
 
 namespace tovik {
 
-class JVMLauncher;
-
 class ServiceRunner {
 public:
     // How often the pending states advance their checkpoint.
@@ -55,6 +53,8 @@ private:
     // The one report of the end: true from the call that made it.
     bool ended(int code);
     // A failure of the launcher: the error log, the event log, the end.
+    // Called once: by the failure gate's first failure, or where no other
+    // thread of the service runs yet.
     void failed(const std::wstring& text);
     void writeErrorLog(const std::wstring& text);
     // With m_lock held.
@@ -76,11 +76,6 @@ private:
     std::atomic<int> m_exitCode{0};
     platform::Event m_endReported;
     platform::Event m_mainReturned;
-    std::atomic<bool> m_failing{false};
-    platform::Event m_failureWritten;
-
-    platform::Mutex m_launcherLock;  // the launcher while it exists
-    JVMLauncher* m_launcher = nullptr;
 };
 
 }  // namespace tovik

@@ -20,10 +20,8 @@ class ThrowingErrorSink : public platform::ErrorSink {
 public:
     ThrowingErrorSink() { platform::setErrorSink(this); }
     ~ThrowingErrorSink() override { platform::setErrorSink(nullptr); }
-    [[noreturn]] void showAndExit(const std::wstring&, const std::wstring& text) override {
-        lastText = text;
-        throw ProcessExit{1};
-    }
+    void show(const std::wstring&, const std::wstring& text) override { lastText = text; }
+    [[noreturn]] void end() override { throw ProcessExit{1}; }
     std::wstring lastText;
 };
 

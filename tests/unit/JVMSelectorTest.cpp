@@ -172,6 +172,49 @@ TEST_F(OriginalKeys, ModernKitWithoutJreFolderIsFoundUnderTheOriginalKeys) {
     EXPECT_EQ(chosen.getJavaBundle(), L"sdk");
 }
 
+// The choice log word for word, one line of each kind: what was found where,
+// each candidate left out and why, the one chosen and why the others were not.
+TEST_F(OriginalKeys, TheChoiceLogSaysEveryStepInFull) {
+    // One installation per key, so that the registry's own order of subkeys
+    // does not matter.
+    const std::wstring modernJreKey = L"SOFTWARE\\JavaSoft\\JRE";
+    const std::wstring jdk7 = install(kJdkKey, L"1.7.0_80", L"jdk7", HomeLayout::Java8Kit, {L"server"});
+    const std::wstring jre8 = install(kJreKey, L"1.8.0_301", L"jre8", HomeLayout::Runtime, {L"client", L"server"});
+    const std::wstring jre6 = install(kWowJdkKey, L"1.6.0_31", L"jre6", HomeLayout::Runtime, {L"client"});
+    const std::wstring jre9 = install(kWowJreKey, L"1.9.0_1", L"jre9", HomeLayout::Runtime, {L"server"});
+    const std::wstring empty = install(modernJreKey, L"1.8.0_200", L"empty", HomeLayout::Runtime, {});
+    properties.setMinJavaVersion(L"1.7");
+    properties.setMaxJavaVersion(L"1.8.0_999");
+    properties.setJavaBundle(L"require_jre");
+    EXPECT_EQ(choose().getJvmPath(), lib(jre8, HomeLayout::Runtime, L"client"));
+    const std::vector<std::wstring> expected = {
+        L"Found sdk 1.7.0_80 at " + jdk7 + L" in HKLM\\" + kJdkKey,
+        L"Found jre 1.8.0_301 at " + jre8 + L" in HKLM\\" + kJreKey,
+        L"Found sdk 1.6.0_31 at " + jre6 + L" in HKLM\\" + kWowJdkKey,
+        L"Found jre 1.9.0_1 at " + jre9 + L" in HKLM\\" + kWowJreKey,
+        L"Found jre 1.8.0_200 at " + empty + L" in HKLM\\" + modernJreKey,
+        // The folder searched is the layout's (below the home).
+        L"Left out jre 1.8.0_200 at " + empty + L": no client or server JVM in " + empty,
+        L"Left out " + lib(jdk7, HomeLayout::Java8Kit, L"server") +
+            L": a sdk server JVM, but the settings are bundle \"require_jre\" and JVM type \"\"",
+        L"Left out " + lib(jre6, HomeLayout::Runtime, L"client") + L": version 1.6.0_31 is below the minimum 1.7",
+        L"Left out " + lib(jre9, HomeLayout::Runtime, L"server") + L": version 1.9.0_1 is above the maximum 1.8.0_999",
+        L"Chosen: " + lib(jre8, HomeLayout::Runtime, L"client") + L" (jre 1.8.0_301 at " + jre8 +
+            L", key 001.008.000.301.B3.D2., the greatest key)",
+        L"Not chosen: " + lib(jre8, HomeLayout::Runtime, L"server") +
+            L" (key 001.008.000.301.B3.D1., smaller than the chosen key)",
+    };
+    ASSERT_EQ(log().size(), expected.size()) << logText();
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        if (i == 5) {
+            EXPECT_EQ(log()[i].substr(0, expected[i].size()), expected[i]) << logText();
+            EXPECT_EQ(log()[i].find(L' ', expected[i].size()), std::wstring::npos) << logText();
+        } else {
+            EXPECT_EQ(log()[i], expected[i]) << logText();
+        }
+    }
+}
+
 TEST_F(JvmSelection, ConfiguredJvmPathWinsOutright) {
     install(kJreKey, L"1.8.0_301", L"jre8", HomeLayout::Runtime, {L"client"});
     dir.write(L"custom/jvm.bin", "");

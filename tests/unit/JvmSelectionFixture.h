@@ -69,6 +69,8 @@ protected:
             if (line.find(part) != std::wstring::npos) return true;
         return false;
     }
+    // The lines of the last choose(), failure() or located().
+    const std::vector<std::wstring>& log() const { return m_log; }
     std::string logText() const {
         std::string text;
         for (const std::wstring& line : m_log) text += std::string(line.begin(), line.end()) + "\n";

@@ -184,10 +184,13 @@ TEST_F(LoadTest, ANameBroughtInByAVariableIsNotCustom) {
     EXPECT_EQ(properties.getMainClass(), L"fromVariable");
 }
 
-TEST_F(LoadTest, ALateReferenceWithBlanksBeforeTheNameIsLateAndEmpty) {
-    load("-Dx=${ FOUND_JAVA_HOME}\n");
-    EXPECT_TRUE(optionsAtChoice.empty());
-    EXPECT_EQ(properties.getJavaSystemProperties(), (Options{L"-Dx="}));
+// A blank after "${" makes the name no variable, as it does for every name:
+// the line is applied before the choice and the reference is empty. A blank
+// before the "}" does not count: that line waits for the choice and gets the home.
+TEST_F(LoadTest, AReferenceIsLateExactlyWhenItNamesTheJavaHome) {
+    load("-Dx=${ FOUND_JAVA_HOME}\n-Dy=${FOUND_JAVA_HOME }\n");
+    EXPECT_EQ(optionsAtChoice, (Options{L"-Dx="}));
+    EXPECT_EQ(properties.getJavaSystemProperties(), (Options{L"-Dx=", L"-Dy=true-home"}));
 }
 
 TEST_F(LoadTest, MainArgumentsFollowTheCommandLineInLineOrder) {

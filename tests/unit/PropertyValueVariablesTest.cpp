@@ -131,8 +131,9 @@ TEST_F(Variables, ContainsVariablesNeedsAnOpeningAndALaterClosing) {
         {L"${abc", false, false},
         {L"$5 {x}", false, false},
         {L"${FOUND_JAVA_HOME}", true, true},
-        {L"${ FOUND_JAVA_HOME }", true, true},   // trimmed at both ends for this test
-        {L"${\tFOUND_JAVA_HOME\n}", true, true},
+        {L"${FOUND_JAVA_HOME \t\n}", true, true},  // blanks before the '}' do not count
+        {L"${ FOUND_JAVA_HOME}", true, false},      // blanks after the "${" do
+        {L"${\tFOUND_JAVA_HOME\n}", true, false},
         {L"${found_java_home}", true, false},
         {L"${FOUND_JAVA_HOME_X}", true, false},
         {L"${SELF_HOME}/${FOUND_JAVA_HOME}", true, true},
@@ -147,11 +148,27 @@ TEST_F(Variables, ContainsVariablesNeedsAnOpeningAndALaterClosing) {
     }
 }
 
-TEST_F(Variables, ALateReferenceWithLeadingBlanksIsLateButResolvesToNothing) {
+// A line is held for the passes after the JVM choice exactly when its
+// resolution uses the chosen Java home: both read a reference's name alike.
+TEST_F(Variables, ALineIsLateExactlyWhenItResolvesToTheJavaHome) {
+    struct Case {
+        const wchar_t* text;
+        bool late;
+    } cases[] = {
+        {L"-Dx=${FOUND_JAVA_HOME}", true},
+        {L"-Dx=${FOUND_JAVA_HOME }", true},
+        {L"-Dx=${FOUND_JAVA_HOME\t}", true},
+        {L"-Dx=${ FOUND_JAVA_HOME}", false},
+        {L"-Dx=${\nFOUND_JAVA_HOME}", false},
+        {L"-Dx=${ FOUND_JAVA_HOME }", false},
+        {L"-Dx=${SELF_HOME}${ FOUND_JAVA_HOME}", false},
+    };
     PropertyValueVariables variables(properties);
-    const std::wstring text = L"-Dx=${ FOUND_JAVA_HOME}";
-    EXPECT_TRUE(variables.containsLateVariables(text));
-    EXPECT_EQ(resolve(text), L"-Dx=");
+    const std::wstring home = native(L"/Java/jdk");
+    for (const Case& c : cases) {
+        EXPECT_EQ(variables.containsLateVariables(c.text), c.late) << c.text;
+        EXPECT_EQ(resolve(c.text).find(home) != std::wstring::npos, c.late) << c.text;
+    }
 }
 
 }  // namespace

@@ -31,11 +31,11 @@ public:
         platform::setErrorSink(outermost ? nullptr : m_previous);
         if (outermost) resetGlobalErrorSettings();
     }
-    [[noreturn]] void showAndExit(const std::wstring& caption, const std::wstring& text) override {
+    void show(const std::wstring& caption, const std::wstring& text) override {
         captions.push_back(caption);
         texts.push_back(text);
-        throw ProcessExit{1};
     }
+    [[noreturn]] void end() override { throw ProcessExit{1}; }
     std::vector<std::wstring> captions;
     std::vector<std::wstring> texts;
 

@@ -54,9 +54,9 @@ bool writeLine(StandardStream stream, const std::wstring& text) {
     return std::fflush(out) == 0 && written;
 }
 
-void StandardErrorSink::showAndExit(const std::wstring& caption, const std::wstring& text) {
+void StandardErrorSink::show(const std::wstring& caption, const std::wstring& text) {
     // The same line as the system's sink on this platform.
-    ErrorSink::showAndExit(caption, text);
+    ErrorSink::show(caption, text);
 }
 
 void endProcess(int code) {

@@ -2,7 +2,6 @@
 #include <sys/sysinfo.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -69,17 +68,15 @@ std::vector<std::wstring> Registry::subkeyNames(const std::wstring&) { return {}
 bool Registry::readString(const std::wstring&, const std::wstring&, std::wstring&) { return false; }
 bool Registry::readNumber(const std::wstring&, const std::wstring&, std::uint32_t&) { return false; }
 
-void ErrorSink::showAndExit(const std::wstring&, const std::wstring& text) {
-    static std::atomic<bool> shown{false};
-    if (shown.exchange(true))
-        for (;;) pause();  // the first failure's line ends the process
+void ErrorSink::show(const std::wstring&, const std::wstring& text) {
     std::string line = posix::toUtf8(text);
     for (char& c : line)
         if (c == '\n' || c == '\r') c = ' ';
     std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
-    std::exit(1);
 }
+
+void ErrorSink::end() { std::exit(1); }
 
 PlaceholderWindow::PlaceholderWindow() = default;
 PlaceholderWindow::~PlaceholderWindow() = default;

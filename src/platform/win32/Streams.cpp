@@ -3,7 +3,6 @@
 // the process's end, folders, the local time and the system's error texts.
 #include <windows.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
@@ -62,15 +61,11 @@ bool writeLine(StandardStream stream, const std::wstring& text) {
     return WriteFile(handle, line.data(), static_cast<DWORD>(line.size()), &written, nullptr) != 0;
 }
 
-void StandardErrorSink::showAndExit(const std::wstring&, const std::wstring& text) {
-    static std::atomic<bool> shown{false};
-    if (shown.exchange(true))
-        for (;;) Sleep(INFINITE);  // the first failure's line ends the process
+void StandardErrorSink::show(const std::wstring&, const std::wstring& text) {
     std::wstring line = text;
     for (wchar_t& c : line)
         if (c == L'\n' || c == L'\r') c = L' ';
     writeLine(StandardStream::Error, line);
-    std::exit(1);
 }
 
 void endProcess(int code) {

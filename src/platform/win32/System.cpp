@@ -101,13 +101,11 @@ bool Registry::readNumber(const std::wstring& path, const std::wstring& valueNam
     return true;
 }
 
-void ErrorSink::showAndExit(const std::wstring& caption, const std::wstring& text) {
-    static std::atomic<bool> shown{false};
-    if (shown.exchange(true))
-        for (;;) Sleep(INFINITE);  // the first failure's box ends the process
+void ErrorSink::show(const std::wstring& caption, const std::wstring& text) {
     MessageBoxW(nullptr, text.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
-    std::exit(1);
 }
+
+void ErrorSink::end() { std::exit(1); }
 
 PlaceholderWindow::PlaceholderWindow() {
     m_handle = CreateWindowExW(WS_EX_TOOLWINDOW, L"EDIT", L"TovikDummy", WS_POPUP | WS_VISIBLE | WS_DISABLED, 0, 0, 0,

@@ -4,12 +4,18 @@
 
 namespace tovik {
 
-FailureGate::FailureGate() : m_shown(std::make_unique<platform::Event>()) {}
+FailureGate::FailureGate() : m_shown(std::make_shared<platform::Event>()) {}
+
+std::shared_ptr<platform::Event> FailureGate::shownEvent() {
+    platform::MutexLock hold(m_lock);
+    return m_shown;
+}
 
 void FailureGate::pass(platform::ErrorSink& sink, const std::wstring& caption, const std::wstring& text) {
+    const std::shared_ptr<platform::Event> shown = shownEvent();
     if (m_entered.exchange(true)) {
         if (sink.laterFailures() == platform::ErrorSink::LaterFailures::EndTheProcess) {
-            m_shown->wait(kLaterFailureWaitMs);
+            shown->wait(kLaterFailureWaitMs);
             sink.end();
         }
         // The first failure's report ends the process.
@@ -17,13 +23,14 @@ void FailureGate::pass(platform::ErrorSink& sink, const std::wstring& caption, c
         for (;;) never.wait(60000);
     }
     sink.show(caption, text);
-    m_shown->set();
+    shown->set();
     sink.end();
     std::exit(1);  // a sink that returns still ends the process
 }
 
 void FailureGate::reopen() {
-    m_shown = std::make_unique<platform::Event>();
+    platform::MutexLock hold(m_lock);
+    m_shown = std::make_shared<platform::Event>();
     m_entered.store(false);
 }
 

@@ -30,8 +30,13 @@ public:
     void reopen();
 
 private:
+    // The event of the current opening: a later failure keeps the one it
+    // waits for, whatever a test's reopening does meanwhile.
+    std::shared_ptr<platform::Event> shownEvent();
+
     std::atomic<bool> m_entered{false};
-    std::unique_ptr<platform::Event> m_shown;
+    platform::Mutex m_lock;  // m_shown
+    std::shared_ptr<platform::Event> m_shown;
 };
 
 }  // namespace tovik

@@ -40,12 +40,12 @@ def below(folder, seen=None):
 ALLOWED = {folder: below(folder) for folder in STANDS_ON}
 
 # Outside platform/ only these headers in angle brackets: the C++ standard
-# library's (no ".h"), the C library's few that it uses, and zlib's. Every
+# library's (no ".h") and the C library's few that it uses. Every
 # other <x.h> is the operating system's: only platform/ includes them, and an
 # entry file of programs/ for its entry's declaration. Threads and locks are
 # the platform layer's too (the Windows builds' run-time has no std::thread
 # or std::mutex).
-PORTABLE_HEADERS = {"limits.h", "stddef.h", "stdint.h", "zlib.h"}
+PORTABLE_HEADERS = {"limits.h", "stddef.h", "stdint.h"}
 THREAD_HEADERS = {"thread", "mutex", "condition_variable", "shared_mutex", "future", "semaphore"}
 OS_HEADER_FOLDERS = {"platform", "programs"}
 

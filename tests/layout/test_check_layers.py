@@ -32,6 +32,8 @@ class CheckLayersTest(unittest.TestCase):
             ({"config/C.cpp": '  #  include "startup/Startup.h"\n'}, "config/C.cpp:1 includes startup/Startup.h"),
             ({"launch/L.cpp": "#include <windows.h>\n"}, "launch/L.cpp:1 includes <windows.h>"),
             ({"base/B.cpp": "#include <sys/stat.h>\n"}, "base/B.cpp:1 includes <sys/stat.h>"),
+            # The programs inflate jars themselves: no library's header.
+            ({"jar/J.cpp": "#include <zlib.h>\n"}, "jar/J.cpp:1 includes <zlib.h>"),
             ({"extra/E.cpp": "\n"}, "src/extra: a folder that has no place"),
             # Angle brackets do not hide a header of the launcher's own.
             ({"jvm/A.cpp": "#include <config/Properties.h>\n"}, "jvm/A.cpp:1 includes config/Properties.h"),
@@ -55,7 +57,7 @@ class CheckLayersTest(unittest.TestCase):
         root = self.tree({
             "startup/S.cpp": '#include "launch/JVMLauncher.h"\n#include "platform/platform.h"\n',
             "config/C.cpp": '#include "jvm/JVMCandidate.h"\n#include "Local.h"\n#include <string>\n',
-            "jar/J.cpp": "#include <zlib.h>\n#include <cstdint>\n#include <limits.h>\n",
+            "jar/J.cpp": "#include <cstdint>\n#include <limits.h>\n",
             "launch/L.cpp": '#include "cache/StartupCache.h"\n#include "jar/MainJar.h"\n#include "jni/JniTypes.h"\n',
             "cache/C.cpp": '#include "jar/JarFile.h"\n#include "config/Properties.h"\n',
             "platform/win32/W.cpp": "#include <windows.h>\n#include \"platform/platform.h\"\n",

@@ -7,6 +7,7 @@
 #include "config/Properties.h"
 #include "config/PropertiesFile.h"
 #include "jvm/JVMCandidate.h"
+#include "base/ErrorReporter.h"
 #include "base/Guard.h"
 #include "base/LauncherError.h"
 
@@ -95,6 +96,71 @@ TEST(Guard, TheInnermostGuardDecidesAndNoOuterGuardReportsAgain) {
     } catch (const ProcessExit&) {
     }
     EXPECT_EQ(sink.texts, std::vector<std::wstring>{L"Error in Java launcher. Inner."});
+}
+
+// A sink whose process end belongs to each thread (as a service host's does
+// in the tests): the gate lets the first failure be shown; a failure on
+// another thread meanwhile is not shown, waits for the first to be shown,
+// and then ends its thread's part of the process too.
+class SlowSink : public platform::ErrorSink {
+public:
+    SlowSink() : platform::ErrorSink(LaterFailures::EndTheProcess), m_previous(&platform::errorSink()) {
+        platform::setErrorSink(this);
+    }
+    ~SlowSink() override {
+        platform::setErrorSink(m_previous);
+        resetGlobalErrorSettings();
+    }
+    void show(const std::wstring&, const std::wstring& text) override {
+        {
+            platform::MutexLock hold(lock);
+            shown.push_back(text);
+        }
+        showing.set();
+        release.wait(10000);
+    }
+    [[noreturn]] void end() override {
+        {
+            platform::MutexLock hold(lock);
+            ++ends;
+        }
+        throw ProcessExit{1};
+    }
+    platform::Mutex lock;
+    std::vector<std::wstring> shown;
+    int ends = 0;
+    platform::Event showing;
+    platform::Event release;
+
+private:
+    platform::ErrorSink* m_previous;
+};
+
+TEST(FailureGate, OnlyTheFirstFailureIsShownAndALaterOneEndsOnceItIsShown) {
+    SlowSink sink;
+    auto fail = [](const wchar_t* text) {
+        return platform::Thread::start([text] {
+            try {
+                reportErrorAndExit(text);
+            } catch (const ProcessExit&) {
+            }
+        });
+    };
+    std::unique_ptr<platform::Thread> first = fail(L"First.");
+    ASSERT_TRUE(sink.showing.wait(10000));
+    std::unique_ptr<platform::Thread> later = fail(L"Later.");
+    // The later failure waits while the first one is being shown.
+    platform::Event never;
+    never.wait(200);
+    {
+        platform::MutexLock hold(sink.lock);
+        EXPECT_EQ(sink.ends, 0);
+    }
+    sink.release.set();
+    first->join();
+    later->join();
+    EXPECT_EQ(sink.shown, std::vector<std::wstring>{L"Error in Java launcher. First."});
+    EXPECT_EQ(sink.ends, 2);
 }
 
 TEST(Guard, ReturnsTheBodysResultWhenNothingFails) {

@@ -11,7 +11,8 @@ std::shared_ptr<platform::Event> FailureGate::shownEvent() {
     return m_shown;
 }
 
-void FailureGate::pass(platform::ErrorSink& sink, const std::wstring& caption, const std::wstring& text) {
+void FailureGate::pass(platform::ErrorSink& sink, const std::wstring& caption, const std::wstring& text,
+                       const std::wstring& link) {
     const std::shared_ptr<platform::Event> shown = shownEvent();
     if (m_entered.exchange(true)) {
         if (sink.laterFailures() == platform::ErrorSink::LaterFailures::EndTheProcess) {
@@ -22,7 +23,7 @@ void FailureGate::pass(platform::ErrorSink& sink, const std::wstring& caption, c
         platform::Event never;
         for (;;) never.wait(60000);
     }
-    sink.show(caption, text);
+    sink.show(caption, text, link);
     shown->set();
     sink.end();
     std::exit(1);  // a sink that returns still ends the process

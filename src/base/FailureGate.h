@@ -22,7 +22,9 @@ public:
 
     // Shows the failure through `sink` when it is the process's first, and
     // ends the process by the sink. Never returns.
-    [[noreturn]] void pass(platform::ErrorSink& sink, const std::wstring& caption, const std::wstring& text);
+    // `link` is a page the sink offers to open (empty: none).
+    [[noreturn]] void pass(platform::ErrorSink& sink, const std::wstring& caption, const std::wstring& text,
+                           const std::wstring& link);
 
     // True once a failure has entered.
     bool entered() const { return m_entered.load(); }

@@ -8,8 +8,26 @@
 #include "platform/platform.h"
 #include "base/ErrorReporter.h"
 #include "base/Guard.h"
+#include "base/LauncherError.h"
 
 namespace tovik {
+namespace {
+
+// An http or https address with a host, in one piece: what a browser is
+// given, never a file, a program or another scheme's handler.
+bool isWebAddress(const std::wstring& value) {
+    const std::wstring lower = toLowerAscii(value);
+    std::size_t host = 0;
+    if (startsWith(lower, L"http://")) host = 7;
+    else if (startsWith(lower, L"https://")) host = 8;
+    else return false;
+    if (host >= value.size() || value[host] == L'/') return false;
+    for (wchar_t c : value)
+        if (c <= 0x20 || c == 0x7F || c == L'"' || c == L'<' || c == L'>' || c == L'\\') return false;
+    return true;
+}
+
+}  // namespace
 
 void Properties::setFullPathAndNameOfExe(const std::wstring& path) {
     m_fullPathAndNameOfExe = path;
@@ -112,6 +130,16 @@ std::vector<std::wstring> Properties::getCommandLineArguments() const {
 }
 
 void Properties::setStartupCache(const std::wstring& value) { m_startupCache = toBool(value); }
+
+void Properties::setJavaDownloadUrl(const std::wstring& value) {
+    // Its own guard: the refusal is a configuration error the user must read.
+    guarded(nullptr, Messages::Shown, [&] {
+        if (!value.empty() && !isWebAddress(value))
+            throw LauncherError(L"tovik.java.download.url must be an http or https address: " + value);
+        m_javaDownloadUrl = value;
+        setGlobalJavaDownloadUrl(value);
+    });
+}
 
 void Properties::setStartupCacheDir(const std::wstring& value) {
     m_startupCacheDir = resolvedAgainst(m_selfHomePath, value);

@@ -46,6 +46,9 @@ public:
     void setMaxJavaVersion(const std::wstring& value) { m_maxJavaVersion = value; }
     void setTrapConsoleCtrl(const std::wstring& value) { m_trapConsoleCtrl = value; }
     void setDebugFile(const std::wstring& value) { m_debugFile = value; }
+    // Which configuration was read: the ".lap" file's path, or the program's
+    // path followed by " (embedded configuration)".
+    void setConfigurationFile(const std::wstring& name) { m_configurationFile = name; }
     // The name of the encoding the ".lap" file was read in.
     void setConfigurationFileEncoding(const std::wstring& name) { m_configurationFileEncoding = name; }
     void setWorkingDir(const std::wstring& value) { m_workingDir = value; }
@@ -107,6 +110,7 @@ public:
     const std::wstring& getJarsInClasspath() const { return m_jarsInClasspath; }
     const std::wstring& getLibraryPath() const { return m_libraryPath; }
     const std::wstring& getDebugFile() const { return m_debugFile; }
+    const std::wstring& getConfigurationFile() const { return m_configurationFile; }
     const std::wstring& getConfigurationFileEncoding() const { return m_configurationFileEncoding; }
     const std::wstring& getWorkingDir() const { return m_workingDir; }
     const std::wstring& getSplashFile() const { return m_splashFile; }
@@ -147,6 +151,12 @@ public:
     bool isStartupCache() const { return m_startupCache; }
     const std::wstring& getStartupCacheDir() const { return m_startupCacheDir; }
 
+    // The page where the user can get Java, offered when no JVM is acceptable
+    // (tovik.java.download.url): an http or https address, or empty. Any
+    // other value is refused with a message.
+    void setJavaDownloadUrl(const std::wstring& value);
+    const std::wstring& getJavaDownloadUrl() const { return m_javaDownloadUrl; }
+
 private:
     void storeArgument(const std::wstring& value, std::size_t index);
     // `visited`: the identities of the folders the scan has entered.
@@ -171,6 +181,7 @@ private:
     std::wstring m_jarsInClasspath;
     JVMCandidate* m_foundJvm = nullptr;
     std::wstring m_debugFile;
+    std::wstring m_configurationFile;
     std::wstring m_configurationFileEncoding;
     std::wstring m_libraryPath;
     std::wstring m_workingDir;
@@ -197,6 +208,7 @@ private:
     // The startup cache.
     bool m_startupCache = false;
     std::wstring m_startupCacheDir;
+    std::wstring m_javaDownloadUrl;
 };
 
 // A Java class name as JNI names it: every '.' turned into '/'.

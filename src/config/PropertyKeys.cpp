@@ -58,6 +58,8 @@ const PropertyKey kKeys[] = {
     // The startup cache.
     {L"tovik.startup.cache"sv, [](P& p, E&, V v) { p.setStartupCache(v); }},
     {L"tovik.startup.cache.dir"sv, [](P& p, E&, V v) { p.setStartupCacheDir(v); }},
+    // What a failed JVM choice offers.
+    {L"tovik.java.download.url"sv, [](P& p, E&, V v) { p.setJavaDownloadUrl(v); }},
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "jvm/ComparableVersion.h"
 #include "jvm/JavaHomeFolder.h"
+#include "jvm/NoAcceptableJvm.h"
 #include "jvm/JVMLayout.h"
 #include "jvm/RegistrySource.h"
 #include "jvm/WindowsRegistry.h"
@@ -32,21 +33,38 @@ void JVMSelector::note(std::wstring_view pattern, std::initializer_list<std::wst
     m_log.push_back(format(pattern, arguments));
 }
 
+void JVMSelector::leaveOut(LeftOutJvm::Reason reason, const JVMCandidate& candidate, const std::wstring& detail) {
+    m_leftOut.push_back({reason, candidate.getJavaHomePath(), candidate.getVersion(), candidate.getJavaBundle(),
+                         candidate.getBinJvmDir(), detail});
+}
+
+std::wstring JVMSelector::noAcceptableJvmText() const {
+    return NoAcceptableJvm(m_criteria, m_leftOut, platform::ownMachine()).text();
+}
+
 void JVMSelector::noteFound(const std::vector<JVMCandidate>& candidates, std::size_t from, const std::wstring& where) {
     for (std::size_t i = from; i < candidates.size(); ++i) note(L"Found {} in {}", {describe(candidates[i]), where});
 }
 
 JVMCandidate JVMSelector::getMostAppropriateJvm() {
     return guarded(L"Error while locating the most appropriate JVM.", Messages::Shown, [&] {
+        JVMCandidate chosen;
+        if (!chooseMostAppropriateJvm(chosen)) throw LauncherError(noAcceptableJvmText(), Remedy::GetJava);
+        return chosen;
+    });
+}
+
+bool JVMSelector::chooseMostAppropriateJvm(JVMCandidate& chosen) {
+    return guarded(L"Error while locating the most appropriate JVM.", Messages::Shown, [&] {
         m_log.clear();
-        JVMCandidate configured;
-        if (getJvmFromCustomJvmPath(configured)) {
-            note(L"Chosen: {} (the configured JVM path)", {configured.getJvmPath()});
-            return configured;
+        m_leftOut.clear();
+        if (getJvmFromCustomJvmPath(chosen)) {
+            note(L"Chosen: {} (the configured JVM path)", {chosen.getJvmPath()});
+            return true;
         }
-        if (getJvmFromCustomJavaHome(configured)) {
-            note(L"Chosen: {} (in the configured Java home {})", {configured.getJvmPath(), m_criteria.customJavaHomePath});
-            return configured;
+        if (getJvmFromCustomJavaHome(chosen)) {
+            note(L"Chosen: {} (in the configured Java home {})", {chosen.getJvmPath(), m_criteria.customJavaHomePath});
+            return true;
         }
 
         std::vector<JVMCandidate> candidates;
@@ -61,9 +79,10 @@ JVMCandidate JVMSelector::getMostAppropriateJvm() {
         }
         if (!best) {
             note(L"No acceptable JVM was found", {});
-            throw LauncherError(L"No acceptable JVMs were found.");
+            return false;
         }
-        return *best;
+        chosen = *best;
+        return true;
     });
 }
 
@@ -161,6 +180,8 @@ void JVMSelector::locateJvms(std::vector<JVMCandidate>& candidates) {
                 std::wstring whyNot;
                 if (!JavaHomeFolder::describe(home, candidate, whyNot)) {
                     note(L"Left out {}: {}", {home, whyNot});
+                    leaveOut(LeftOutJvm::Reason::NotAJavaHome, candidate, whyNot);
+                    m_leftOut.back().javaHome = home;
                     continue;
                 }
                 candidates.push_back(candidate);
@@ -180,6 +201,8 @@ void JVMSelector::locateJavaHomeJvm(std::vector<JVMCandidate>& candidates) {
         std::wstring whyNot;
         if (!JavaHomeFolder::describe(home, candidate, whyNot)) {
             note(L"Left out {}: {}", {home, whyNot});
+            leaveOut(LeftOutJvm::Reason::NotAJavaHome, candidate, whyNot);
+            m_leftOut.back().javaHome = home;
             return;
         }
         candidates.push_back(candidate);
@@ -209,6 +232,7 @@ void JVMSelector::separateClientAndServerJvms(std::vector<JVMCandidate>& candida
                 kept.push_back(std::move(candidate));
             } else {
                 note(L"Left out {}: no client or server JVM in {}", {describe(candidate), candidate.getJrePath()});
+                leaveOut(LeftOutJvm::Reason::NoLibrary, candidate, candidate.getJrePath());
             }
         }
         candidates.assign(std::make_move_iterator(kept.rbegin()), std::make_move_iterator(kept.rend()));
@@ -224,6 +248,7 @@ bool JVMSelector::isLoadable(const JVMCandidate& candidate, const std::wstring& 
         const std::wstring machine = platform::libraryMachine(candidate.getJvmPath());
         if (machine.empty() || machine == own) return true;
         note(L"Left out {}: built for {}, this launcher loads {}", {candidate.getJvmPath(), machine, own});
+        leaveOut(LeftOutJvm::Reason::OtherMachine, candidate, machine);
         return false;
     });
 }
@@ -254,10 +279,12 @@ void JVMSelector::determineVersions(std::vector<JVMCandidate>& candidates) {
                 candidate.setAcceptable(false);
                 note(L"Left out {}: version {} is below the minimum {}",
                      {candidate.getJvmPath(), candidate.getVersion(), m_criteria.minJavaVersion});
+                leaveOut(LeftOutJvm::Reason::TooOld, candidate, m_criteria.minJavaVersion);
             } else if (!m_criteria.isWithinMaxJavaVersion(candidate.getVersion())) {
                 candidate.setAcceptable(false);
                 note(L"Left out {}: version {} is above the maximum {}",
                      {candidate.getJvmPath(), candidate.getVersion(), m_criteria.maxJavaVersion});
+                leaveOut(LeftOutJvm::Reason::TooNew, candidate, m_criteria.maxJavaVersion);
             }
             const bool withinBounds = candidate.isAcceptable();
             candidate.setOrderingKey(getComparableVersion(candidate.getVersion()));
@@ -268,9 +295,16 @@ void JVMSelector::determineVersions(std::vector<JVMCandidate>& candidates) {
                 candidate.adjustComparableVersionForJvmDir(jvmDir);
                 candidate.adjustComparableVersionForBundle(bundle);
             }
-            if (withinBounds && !candidate.isAcceptable())
+            if (withinBounds && !candidate.isAcceptable()) {
                 note(L"Left out {}: a {} {} JVM, but the settings are bundle \"{}\" and JVM type \"{}\"",
                      {candidate.getJvmPath(), candidate.getJavaBundle(), candidate.getBinJvmDir(), bundle, jvmDir});
+                // Which of the two settings refused it: a required bundle the
+                // candidate is not of, else the required JVM type.
+                const bool otherBundle = m_criteria.isJavaBundleRequired() &&
+                                         bundle.compare(bundle.size() - 3, 3, candidate.getJavaBundle()) != 0;
+                leaveOut(otherBundle ? LeftOutJvm::Reason::OtherBundle : LeftOutJvm::Reason::OtherType, candidate,
+                         otherBundle ? bundle : jvmDir);
+            }
         }
     });
 }

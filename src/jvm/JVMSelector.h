@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "jvm/JVMCandidate.h"
+#include "jvm/LeftOutJvm.h"
 #include "jvm/SelectionCriteria.h"
 
 namespace tovik {
@@ -19,6 +20,9 @@ public:
 
     // The chosen JVM. Reports and ends the process when none can be chosen.
     JVMCandidate getMostAppropriateJvm();
+    // The same, but false when no JVM is acceptable (the explanation is then
+    // noAcceptableJvmText()); other failures are reported.
+    bool chooseMostAppropriateJvm(JVMCandidate& chosen);
 
     // Each gives false when it finds no candidate.
     bool getJvmFromCustomJvmPath(JVMCandidate& result);
@@ -48,6 +52,11 @@ public:
     // each left-out one was left out, which one won and why the others did
     // not. For the debug log.
     const std::vector<std::wstring>& selectionLog() const { return m_log; }
+    // The installations found but left out, and why.
+    const std::vector<LeftOutJvm>& leftOut() const { return m_leftOut; }
+    // What the user is told when no JVM is acceptable: the sentence, what the
+    // settings ask for and what was found (jvm/NoAcceptableJvm.h).
+    std::wstring noAcceptableJvmText() const;
 
 private:
     // Runs the steps from separation to removal and returns the most wanted
@@ -56,9 +65,12 @@ private:
     // One line of the log: the pattern with its places filled (base/TextFormat.h).
     void note(std::wstring_view pattern, std::initializer_list<std::wstring_view> arguments);
     void noteFound(const std::vector<JVMCandidate>& candidates, std::size_t from, const std::wstring& where);
+    // Keeps a left-out installation for the explanation of a failed choice.
+    void leaveOut(LeftOutJvm::Reason reason, const JVMCandidate& candidate, const std::wstring& detail);
 
     SelectionCriteria m_criteria;
     std::vector<std::wstring> m_log;
+    std::vector<LeftOutJvm> m_leftOut;
 };
 
 }  // namespace tovik

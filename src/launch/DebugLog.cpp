@@ -1,5 +1,8 @@
 #include "launch/DebugLog.h"
 
+#include "base/TextFormat.h"
+#include "config/Properties.h"
+#include "platform/Utf8Codec.h"
 #include "platform/platform.h"
 
 namespace tovik {
@@ -21,14 +24,14 @@ std::string debugLineBytes(const std::wstring& text) {
             bytes += platform::kLineBreak;
             continue;
         }
-        if (static_cast<unsigned long>(c) <= 0xFF) {
-            bytes += static_cast<char>(static_cast<unsigned char>(c));
-            continue;
+        char32_t character = static_cast<char32_t>(c);
+        if (isHighSurrogate(c) && i + 1 < text.size() && isLowSurrogate(text[i + 1])) {
+            character = 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (static_cast<char32_t>(text[i + 1]) - 0xDC00);
+            ++i;
+        } else if (isHighSurrogate(c) || isLowSurrogate(c) || character > 0x10FFFF) {
+            character = 0xFFFD;
         }
-        // One character outside the Basic Multilingual Plane is one '?', also
-        // where wide text holds it as two UTF-16 units.
-        if (isHighSurrogate(c) && i + 1 < text.size() && isLowSurrogate(text[i + 1])) ++i;
-        bytes += '?';
+        platform::appendUtf8(bytes, character);
     }
     bytes += platform::kLineBreak;
     return bytes;
@@ -36,6 +39,12 @@ std::string debugLineBytes(const std::wstring& text) {
 
 void writeDebugLine(const std::wstring& file, const std::wstring& text) {
     platform::appendToFile(file, debugLineBytes(text));
+}
+
+std::wstring debugHeader(const Properties& properties) {
+    const std::wstring& encoding = properties.getConfigurationFileEncoding();
+    return format(encoding.empty() ? L"Tovik {}, {} program, configuration {}" : L"Tovik {}, {} program, configuration {} ({})",
+                  {L"" TOVIK_VERSION, platform::ownMachine(), properties.getConfigurationFile(), encoding});
 }
 
 }  // namespace tovik

@@ -172,6 +172,7 @@ void JVMLauncher::prepareMain() {
 void JVMLauncher::writeDebugLog(const JVMCandidate& jvm) {
     const std::wstring& file = m_properties->getDebugFile();
     if (file.empty()) return;
+    writeDebugLine(file, debugHeader(*m_properties));
     writeDebugLine(file, L"The chosen JVM: " + jvm.toString());
     writeDebugLine(file, L"The properties chosen: " + m_properties->toString());
     // How the choice was made: what was found, what was left out and why.

@@ -22,8 +22,33 @@ Slot<Service>& slot() {
 MemoryInfo::~MemoryInfo() = default;
 Registry::~Registry() = default;
 ErrorSink::~ErrorSink() = default;
+Desktop::~Desktop() = default;
 ServiceManager::~ServiceManager() = default;
 ServiceHost::~ServiceHost() = default;
+
+Desktop& desktop() { return slot<Desktop>().get(); }
+void setDesktop(Desktop* replacement) { slot<Desktop>().replacement = replacement; }
+
+std::vector<std::wstring> warningLines(const std::wstring& text, const std::wstring& link) {
+    std::vector<std::wstring> lines;
+    std::wstring line;
+    for (wchar_t c : text + L"\n") {
+        if (c == L'\r') continue;
+        if (c != L'\n') {
+            line += c;
+            continue;
+        }
+        if (!line.empty()) lines.push_back(lines.empty() ? line : L"  " + line);
+        line.clear();
+    }
+    if (!link.empty()) lines.push_back(L"  " + linkLine(link));
+    return lines;
+}
+
+std::wstring linkQuestion(const std::wstring& text, const std::wstring& link) {
+    return text + L"\n\nOpen the page to get Java, " + link + L"?";
+}
+std::wstring linkLine(const std::wstring& link) { return L"Java can be downloaded from " + link; }
 
 MemoryInfo& memoryInfo() { return slot<MemoryInfo>().get(); }
 void setMemoryInfo(MemoryInfo* replacement) { slot<MemoryInfo>().replacement = replacement; }

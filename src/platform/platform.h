@@ -182,9 +182,11 @@ public:
 
     explicit ErrorSink(LaterFailures laterFailures = LaterFailures::AwaitTheEnd) : m_laterFailures(laterFailures) {}
     virtual ~ErrorSink();
-    // Shows one warning: a message box on Windows, one line on standard error
-    // elsewhere.
-    virtual void show(const std::wstring& caption, const std::wstring& text);
+    // Shows one warning: a message box on Windows, the text's lines on
+    // standard error elsewhere. `link`, when not empty, is a page that helps
+    // (where to get Java): the box asks whether to open it in the browser,
+    // the lines end with it.
+    virtual void show(const std::wstring& caption, const std::wstring& text, const std::wstring& link);
     // Ends the process with exit code 1.
     [[noreturn]] virtual void end();
     LaterFailures laterFailures() const { return m_laterFailures; }
@@ -193,7 +195,33 @@ private:
     LaterFailures m_laterFailures;
 };
 ErrorSink& errorSink();
+// The lines of a warning as standard error shows them: the text split at line
+// feeds (carriage returns dropped, empty lines left out), every line after the
+// first indented by two blanks, and the line that names `link` last.
+std::vector<std::wstring> warningLines(const std::wstring& text, const std::wstring& link);
 void setErrorSink(ErrorSink* replacement);  // nullptr restores the system's
+
+// What the windowed programs do on the user's desktop: the warning box, a
+// question answered Yes or No, a page opened in the default browser. Tests
+// replace it. Elsewhere there is no desktop: nothing is shown, every question
+// is answered No and no page opens.
+class Desktop {
+public:
+    virtual ~Desktop();
+    virtual void showWarning(const std::wstring& caption, const std::wstring& text);
+    // True when the user answers Yes.
+    virtual bool askYesNo(const std::wstring& caption, const std::wstring& text);
+    // Opens an http or https address with the user's default browser; false
+    // when it cannot.
+    virtual bool openInBrowser(const std::wstring& url);
+};
+Desktop& desktop();
+void setDesktop(Desktop* replacement);  // nullptr restores the system's
+
+// The text of a warning that offers a page: the question the windowed
+// programs ask, and the line the others end with.
+std::wstring linkQuestion(const std::wstring& text, const std::wstring& link);
+std::wstring linkLine(const std::wstring& link);
 
 // A hidden, disabled tool window that holds the launcher's place while the JVM
 // loads. Destroys itself.
@@ -401,11 +429,12 @@ enum class StandardStream { Output, Error };
 // written.
 bool writeLine(StandardStream stream, const std::wstring& text);
 
-// The error sink of console programs: one line on standard error (line breaks
-// made blanks), then exit code 1.
+// The error sink of console programs: the text's lines on standard error (the
+// first the failure's own), the page that helps when there is one, then exit
+// code 1.
 class StandardErrorSink : public ErrorSink {
 public:
-    void show(const std::wstring& caption, const std::wstring& text) override;
+    void show(const std::wstring& caption, const std::wstring& text, const std::wstring& link) override;
 };
 
 // Ends the process at once with the code, after the C run-time's streams are

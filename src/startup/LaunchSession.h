@@ -25,10 +25,17 @@ public:
     JVMCandidate* chooseJvm(const Properties& properties);
     const std::vector<std::wstring>& choiceLog() const { return m_choiceLog; }
 
+    // Whether the environment may switch the debug log on (TOVIK_DEBUG_FILE):
+    // for programs a user starts, not for a service, whose environment is the
+    // system's.
+    bool readsDebugFileFromEnvironment() const { return m_readsDebugFileFromEnvironment; }
+    void ignoreDebugFileFromEnvironment() { m_readsDebugFileFromEnvironment = false; }
+
 private:
     Properties m_properties;
     std::optional<JVMCandidate> m_chosenJvm;
     std::vector<std::wstring> m_choiceLog;
+    bool m_readsDebugFileFromEnvironment = true;
 };
 
 }  // namespace tovik

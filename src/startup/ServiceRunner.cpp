@@ -36,7 +36,10 @@ public:
     FailureSink(const FailureSink&) = delete;
     FailureSink& operator=(const FailureSink&) = delete;
 
-    void show(const std::wstring&, const std::wstring& text) override { m_runner.failed(text); }
+    // The page that helps, when there is one, is named in the logs.
+    void show(const std::wstring&, const std::wstring& text, const std::wstring& link) override {
+        m_runner.failed(link.empty() ? text : text + L"\n" + platform::linkLine(link));
+    }
     [[noreturn]] void end() override {
         m_runner.m_host.endProcess(1);
         platform::endProcess(1);  // a host that returns still ends the process
@@ -121,6 +124,7 @@ void ServiceRunner::work(const std::vector<std::wstring>& startArguments) {
     argv.insert(argv.end(), startArguments.begin(), startArguments.end());
 
     LaunchSession session;
+    session.ignoreDebugFileFromEnvironment();
     createProperties(session, argv);
     Properties& properties = session.properties();
     const ServiceSettings settings = ServiceSettings::read(properties, m_name);

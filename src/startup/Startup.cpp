@@ -2,6 +2,7 @@
 
 #include "base/Guard.h"
 #include "base/LauncherError.h"
+#include "base/PathText.h"
 #include "cache/CacheHelper.h"
 #include "config/Properties.h"
 #include "launch/JVMLauncher.h"
@@ -10,6 +11,8 @@
 
 namespace tovik {
 namespace {
+
+constexpr const wchar_t* kDebugFileVariable = L"TOVIK_DEBUG_FILE";
 
 std::wstring s_callerDirectory;
 
@@ -71,6 +74,13 @@ void createProperties(LaunchSession& session, const std::vector<std::wstring>& a
         properties.setFullPathAndNameOfExe(platform::executablePath());
         properties.setCallerDir(callerDirectory());
         enterApplicationHome(properties.getSelfHomePath());
+        // The environment can switch the debug log on without a change to the
+        // installation; tovik.debug.file, read later, wins. A relative path is
+        // the caller's, as the user typed it.
+        std::wstring debugFile;
+        if (session.readsDebugFileFromEnvironment() && platform::getEnvironment(kDebugFileVariable, debugFile) &&
+            !debugFile.empty())
+            properties.setDebugFile(resolvedAgainst(callerDirectory(), debugFile));
         const std::size_t tokens = argv.empty() ? 0 : argv.size() - 1;
         properties.setCommandLineArgumentCount(static_cast<std::int32_t>(tokens));
         for (std::size_t i = 1; i < argv.size(); ++i) properties.setCommandLineArgument(argv[i], i - 1);

@@ -32,6 +32,15 @@ JDK17 = os.environ.get("TOVIK_JAVA_HOME", "/usr/lib/jvm/java-17-openjdk-amd64")
 JDK25 = "/usr/lib/jvm/temurin-25-jdk-amd64"
 
 
+def _project_version():
+    with open(os.path.join(SOURCE_DIR, "CMakeLists.txt")) as f:
+        return re.search(r"project\(Tovik VERSION ([0-9.]+)", f.read()).group(1)
+
+
+# The launcher's version, as its debug log names it.
+VERSION = _project_version()
+
+
 # What the windowed programs say when the .lap file names a service.
 SERVICE_REFUSAL = "Use the TovikConsole32.exe or TovikConsole64.exe for Windows services."
 
@@ -76,9 +85,27 @@ class Result:
         """The lines on standard error, without Wine's trace of the message box."""
         return [l for l in _strip_relay(self.stderr).splitlines() if l.strip()]
 
+    @property
+    def error_text(self):
+        """The launcher's failure on standard error as the box would show it
+        (console programs, Linux): its first line and the lines after it that
+        are indented by two blanks, joined by line feeds; None without one."""
+        return failure_text(self.error_lines)
+
     def __repr__(self):
         return "Result(code=%r, boxes=%r, stdout=%r, stderr=%r)" % (
             self.code, self.boxes, self.stdout[-2000:], _strip_relay(self.stderr)[-2000:])
+
+
+def failure_text(lines):
+    """The last failure among standard error's lines: the last line that is
+    not indented, with the indented lines after it (indentation removed)."""
+    if not lines:
+        return None
+    start = len(lines) - 1
+    while start > 0 and lines[start].startswith("  "):
+        start -= 1
+    return "\n".join([lines[start]] + [line[2:] for line in lines[start + 1:]])
 
 
 def _strip_relay(stderr):
@@ -197,9 +224,20 @@ def parse_boxes(stderr):
             text = _unescape_wine(m.group(1)) + (TRUNCATED if m.group(2) else "")
             caption = _unescape_wine(m.group(3)) + (TRUNCATED if m.group(4) else "")
             boxes.append((caption, text))
-            if int(m.group(5), 16) != 0x30:
-                raise AssertionError("message box style is %s, not 0x30: %s" % (m.group(5), line))
+            # A warning (MB_ICONWARNING), with OK, or Yes and No where it
+            # offers a page to open.
+            if int(m.group(5), 16) not in (MB_WARNING_OK, MB_WARNING_YES_NO):
+                raise AssertionError("message box style is %s, not 0x30 or 0x34: %s" % (m.group(5), line))
     return boxes
+
+
+MB_WARNING_OK = 0x30
+MB_WARNING_YES_NO = 0x34
+
+
+def parse_box_styles(stderr):
+    """The style of each message box in Wine's trace, in order."""
+    return [int(m.group(5), 16) for m in map(_BOX.search, stderr.splitlines()) if m]
 
 
 # ---- applications -----------------------------------------------------------
@@ -265,7 +303,7 @@ def run(exe, args=(), cwd=None, env=None, timeout=120):
     proc = subprocess.run([exe] + list(args), cwd=cwd, env=full_env, capture_output=True, timeout=timeout)
     stderr = proc.stderr.decode("utf-8", "replace")
     lines = [l for l in stderr.splitlines() if l.strip()]
-    boxes = [(exe, lines[-1])] if proc.returncode == 1 and lines else []
+    boxes = [(exe, failure_text(lines))] if proc.returncode == 1 and lines else []
     return Result(proc.returncode, proc.stdout.decode("utf-8", "replace"), stderr, boxes)
 
 
@@ -286,6 +324,15 @@ class LauncherTestCase(unittest.TestCase):
         app = App(**kwargs)
         self.addCleanup(app.close)
         return app
+
+    def assertNoAcceptableJvm(self, result, default="Error in Java launcher."):
+        """One warning whose first line says that no JVM is acceptable, the
+        explanation on the lines after it, and exit code 1."""
+        self.assertEqual(result.code, 1, result)
+        self.assertEqual(len(result.boxes), 1, result)
+        lines = result.text.split("\n")
+        self.assertEqual(lines[0], default + " No acceptable JVMs were found.", result)
+        self.assertTrue(any(line.startswith("Found: ") for line in lines[1:]), result)
 
     def assertFailure(self, result, message, default="Error in Java launcher."):
         """One warning with the default text, a blank and `message` (or the

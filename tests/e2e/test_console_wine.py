@@ -41,7 +41,9 @@ class ConsoleProgramTest(LauncherTestCase):
                       "tovik.min.java.version=99\n")
         result = app.run()
         self.assertEqual(result.code, 1, result)
-        self.assertEqual(result.error_lines, ["Report could not start. No acceptable JVMs were found."], result)
+        self.assertEqual(result.error_text.split("\n")[0], "Report could not start. No acceptable JVMs were found.", result)
+        self.assertEqual(result.error_lines[1:], ["  Wanted: Java 99 or later (tovik.min.java.version).",
+                                                  "  Found: no Java installation."], result)
 
     def test_the_exit_code_is_the_java_programs(self):
         for main, code in (("exit:42", 42), ("exit:0", 0), ("", 0)):

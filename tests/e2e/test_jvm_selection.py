@@ -52,19 +52,19 @@ class RegistryChoiceTest(LauncherTestCase):
 
     def test_no_installation(self):
         app = self.app()
-        self.assertFailure(self.run_app(app), "No acceptable JVMs were found.")
+        self.assertNoAcceptableJvm(self.run_app(app))
 
     def test_require_jre_with_only_kits(self):
         app = self.app()
         kit = self.home(app, "jdk8", [])
         app.write("java/jdk8/jre/bin/server/jvm.dll", b"")
         self.register(ROOTS[0] + r"\1.8.0_301", "JavaHome", kit)
-        self.assertFailure(self.run_app(app, "tovik.java.bundle=jre\n"), "No acceptable JVMs were found.")
+        self.assertNoAcceptableJvm(self.run_app(app, "tovik.java.bundle=jre\n"))
 
     def test_bounds_rule_out_every_installation(self):
         app = self.app()
         self.register(ROOTS[1] + r"\1.6.0_31", "JavaHome", self.home(app, "jre6", ["client"]))
-        self.assertFailure(self.run_app(app, "tovik.max.java.version=1.6\n"), "No acceptable JVMs were found.")
+        self.assertNoAcceptableJvm(self.run_app(app, "tovik.max.java.version=1.6\n"))
 
     def test_bundle_setting_outside_its_values(self):
         app = self.app()
@@ -83,7 +83,7 @@ class RegistryChoiceTest(LauncherTestCase):
         # installed there is no acceptable JVM.
         app = self.app()
         self.register(ROOTS[5] + r"\zulu-21", "InstallationPath", self.home(app, "zulu21", ["server"], pe_image(0x14C)))
-        self.assertFailure(self.run_app(app), "No acceptable JVMs were found.")
+        self.assertNoAcceptableJvm(self.run_app(app))
 
     def test_a_kit_without_jre_folder_in_the_classic_key_is_chosen(self):
         # A Java 11 kit recorded under "Java Development Kit": its JVM is in
@@ -106,7 +106,7 @@ class RegistryChoiceTest(LauncherTestCase):
         self.assertIsNotNone(result.text, result)
         self.assertNotIn("No acceptable JVMs were found.", result.text, result)
         # Out of the bounds, it is not.
-        self.assertFailure(self.run_app(app, "tovik.min.java.version=18\n"), "No acceptable JVMs were found.")
+        self.assertNoAcceptableJvm(self.run_app(app, "tovik.min.java.version=18\n"))
 
 
 @skip_unless("linux")
@@ -114,7 +114,7 @@ class InstalledHomesTest(LauncherTestCase):
     def test_bounds_rule_out_every_installed_home(self):
         app = self.app()
         app.write_lap("tovik.main.class=demo.Main\ntovik.min.java.version=999\n")
-        self.assertFailure(app.run(env={"JAVA_HOME": ""}), "No acceptable JVMs were found.")
+        self.assertNoAcceptableJvm(app.run(env={"JAVA_HOME": ""}))
 
     def test_java_home_is_tried_last(self):
         app = self.app()
@@ -128,7 +128,7 @@ class InstalledHomesTest(LauncherTestCase):
         self.assertIsNotNone(result.text, result)
         self.assertNotIn("No acceptable JVMs were found.", result.text, result)
         app.write_lap("tovik.main.class=demo.Main\ntovik.min.java.version=999.2\n")
-        self.assertFailure(app.run(env={"JAVA_HOME": app.path("jdk")}), "No acceptable JVMs were found.")
+        self.assertNoAcceptableJvm(app.run(env={"JAVA_HOME": app.path("jdk")}))
 
 
 if __name__ == "__main__":

@@ -10,7 +10,7 @@ import tempfile
 import time
 import unittest
 
-from harness import JDK17, LauncherTestCase, PLATFORM, SOURCE_DIR, run
+from harness import JDK17, VERSION, LauncherTestCase, PLATFORM, SOURCE_DIR, run
 
 JAVA_HOME = JDK17
 JAVAC = os.path.join(JAVA_HOME, "bin", "javac")
@@ -165,15 +165,17 @@ class LaunchLinuxTest(LauncherTestCase):
         self.assertEqual(result.code, 0, result)
         self.assertEqual(self.values(result)["prop user.dir"], app.path("work"))
         with open(app.path("work/launch.log"), "rb") as f:
-            log = f.read().decode("latin-1").splitlines()
-        self.assertGreater(len(log), 2, log)
-        self.assertTrue(log[0].startswith("The chosen JVM: m_jvmPath=" + JAVA_HOME), log)
+            log = f.read().decode("utf-8").splitlines()
+        self.assertGreater(len(log), 3, log)
+        # The launcher, its machine and the configuration read come first.
+        self.assertEqual(log[0], "Tovik %s, amd64 program, configuration %s (UTF-8)" % (VERSION, app.lap), log)
+        self.assertTrue(log[1].startswith("The chosen JVM: m_jvmPath=" + JAVA_HOME), log)
         # Then how the JVM was chosen.
-        self.assertTrue(all(line.startswith("JVM choice: ") for line in log[2:]), log)
-        self.assertTrue(any(line.startswith("JVM choice: Chosen: ") for line in log[2:]), log)
-        self.assertTrue(log[1].startswith("The properties chosen: "), log)
-        # The argument above U+00FF is one '?' and the dump goes on after it.
-        self.assertTrue(log[1].endswith(",m_commandLineArguments[0]=??x"), log[1])
+        self.assertTrue(all(line.startswith("JVM choice: ") for line in log[3:]), log)
+        self.assertTrue(any(line.startswith("JVM choice: Chosen: ") for line in log[3:]), log)
+        self.assertTrue(log[2].startswith("The properties chosen: "), log)
+        # Every character, in UTF-8, and the dump goes on after it.
+        self.assertTrue(log[2].endswith(",m_commandLineArguments[0]=\u0100\U0001F600x"), log[2])
         self.assertFalse(os.path.exists(app.path("launch.log")))
 
     def test_installed_jvm_found_without_configuration_and_logged(self):

@@ -6,7 +6,7 @@ import unittest
 import zipfile
 
 from fakejvm import make_java_home, named, record_env, records
-from harness import LauncherTestCase, program_path, skip_unless, to_windows_path
+from harness import PLATFORM, VERSION, LauncherTestCase, program_path, skip_unless, to_windows_path
 
 
 @skip_unless("win64")
@@ -195,11 +195,15 @@ class LaunchWineTest(LauncherTestCase):
             log = f.read()
         lines = log.split(b"\r\n")
         self.assertEqual(lines[-1], b"", log)  # every line ended by CR LF
-        self.assertEqual(len(lines), 4, log)
-        self.assertTrue(lines[0].startswith(b"The chosen JVM: m_jvmPath="), log)
-        self.assertTrue(lines[1].startswith(b"The properties chosen: "), log)
-        self.assertTrue(lines[1].endswith(b",m_commandLineArguments[0]=??x"), log)
-        self.assertTrue(lines[2].startswith(b"JVM choice: Chosen: ") and b"in the configured Java home" in lines[2], log)
+        self.assertEqual(len(lines), 5, log)
+        # The launcher, its machine and the configuration read come first.
+        self.assertEqual(lines[0].decode("utf-8"), "Tovik %s, %s program, configuration %s (UTF-8)" % (
+            VERSION, "amd64" if PLATFORM == "win64" else "i386", program_path(app.lap)), log)
+        self.assertTrue(lines[1].startswith(b"The chosen JVM: m_jvmPath="), log)
+        self.assertTrue(lines[2].startswith(b"The properties chosen: "), log)
+        # Every character, in UTF-8.
+        self.assertTrue(lines[2].endswith(",m_commandLineArguments[0]=\u0100\U0001F600x".encode("utf-8")), log)
+        self.assertTrue(lines[3].startswith(b"JVM choice: Chosen: ") and b"in the configured Java home" in lines[3], log)
 
     def test_main_kinds_of_jdk_25(self):
         cases = [("static", "([Ljava/lang/String;)V", False), ("static-noargs", "()V", False),

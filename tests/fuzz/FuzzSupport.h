@@ -20,7 +20,7 @@ class ThrowingErrorSink : public platform::ErrorSink {
 public:
     ThrowingErrorSink() { platform::setErrorSink(this); }
     ~ThrowingErrorSink() override { platform::setErrorSink(nullptr); }
-    void show(const std::wstring&, const std::wstring& text) override { lastText = text; }
+    void show(const std::wstring&, const std::wstring& text, const std::wstring&) override { lastText = text; }
     [[noreturn]] void end() override { throw ProcessExit{1}; }
     std::wstring lastText;
 };

@@ -111,7 +111,7 @@ public:
         platform::setErrorSink(m_previous);
         resetGlobalErrorSettings();
     }
-    void show(const std::wstring&, const std::wstring& text) override {
+    void show(const std::wstring&, const std::wstring& text, const std::wstring&) override {
         {
             platform::MutexLock hold(lock);
             shown.push_back(text);

@@ -130,11 +130,14 @@ TEST(JVMLauncher, NoArgumentsGiveAnEmptyArray) {
 
 TEST(JVMLauncher, TheJvmIsCreatedOnAThreadWithTheStackThatXssAsksFor) {
     // Without -Xss the JVM's own default (the test JVM's: 1 MB); the first
-    // thread's stack is another size on both systems (8 MB, 2 MB).
+    // thread's stack is another size on both systems (8 MB, 2 MB). The C
+    // library may hand a thread a freed stack up to four times the size asked
+    // for: no size here is within that reach of the 8 MB stacks of other
+    // tests' threads.
     const struct {
         const wchar_t* option;
         unsigned long long bytes;
-    } cases[] = {{nullptr, 1ull << 20}, {L"-Xss16m", 16ull << 20}, {L"-Xss3m", 3ull << 20}};
+    } cases[] = {{nullptr, 1ull << 20}, {L"-Xss16m", 16ull << 20}, {L"-Xss1536k", 1536ull << 10}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes);
         test::ScopedEnvironment stack(L"TOVIK_TESTJVM_STACK", L"1");

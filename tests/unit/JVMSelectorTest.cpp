@@ -34,7 +34,7 @@ protected:
 };
 
 TEST_F(OriginalKeys, NoInstallationIsNoAcceptableJvm) {
-    EXPECT_EQ(failure(), L"Error in Java launcher. No acceptable JVMs were found.");
+    EXPECT_EQ(firstLine(failure()), L"Error in Java launcher. No acceptable JVMs were found.");
 }
 
 TEST_F(OriginalKeys, KitAndRuntimeOfTheSameVersion) {
@@ -99,7 +99,7 @@ TEST_F(OriginalKeys, RequireJreWithOnlyKitsFindsNothing) {
     install(kJdkKey, L"1.8.0_301", L"jdk8", HomeLayout::Java8Kit, {L"client", L"server"});
     install(kJdkKey, L"1.7.0_80", L"jdk7", HomeLayout::Java8Kit, {L"server"});
     properties.setJavaBundle(L"require_jre");
-    EXPECT_EQ(failure(), L"Error in Java launcher. No acceptable JVMs were found.");
+    EXPECT_EQ(firstLine(failure()), L"Error in Java launcher. No acceptable JVMs were found.");
     EXPECT_TRUE(logHas(L"settings are bundle \"require_jre\"")) << logText();
 }
 
@@ -122,7 +122,7 @@ TEST_F(OriginalKeys, VersionBounds) {
         properties.setMaxJavaVersion(c.max);
         const std::string label = narrow(c.min + L".." + c.max);
         if (c.chosen.empty()) {
-            EXPECT_EQ(failure(), L"Error in Java launcher. No acceptable JVMs were found.") << label;
+            EXPECT_EQ(firstLine(failure()), L"Error in Java launcher. No acceptable JVMs were found.") << label;
             EXPECT_TRUE(logHas(L"is below the minimum") || logHas(L"is above the maximum")) << logText();
         } else {
             EXPECT_EQ(choose().getVersion(), c.chosen) << label;
@@ -155,7 +155,7 @@ TEST_F(OriginalKeys, TheSameHomeUnderBothViewsGivesEqualKeysAndTheFirstWins) {
 TEST_F(OriginalKeys, ASettingOutsideItsTable) {
     properties.setJavaBundle(L"prefer_nothing");
     // Without a candidate the setting is never looked at.
-    EXPECT_EQ(failure(), L"Error in Java launcher. No acceptable JVMs were found.");
+    EXPECT_EQ(firstLine(failure()), L"Error in Java launcher. No acceptable JVMs were found.");
     install(kJreKey, L"1.8.0_301", L"jre8", HomeLayout::Runtime, {L"client"});
     EXPECT_EQ(failure(), L"Error in Java launcher. Desired Java bundle settings are not correct.");
     properties.setCustomBinJvmDir(L"fastest");

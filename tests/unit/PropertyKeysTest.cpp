@@ -60,7 +60,8 @@ TEST(PropertyKeys, TheTableHoldsEveryKeyInOrder) {
         L"tovik.error.default.text", L"tovik.error.show.detail", L"tovik.main.jar", L"tovik.service.start",
         L"tovik.service.account", L"tovik.service.stop.timeout", L"tovik.service.restart", L"tovik.service.log.dir",
         L"tovik.startup.cache",
-        L"tovik.startup.cache.dir"};
+        L"tovik.startup.cache.dir",
+        L"tovik.java.download.url"};
     Strings names;
     for (const PropertyKey* key = propertyKeysBegin(); key != propertyKeysEnd(); ++key) names.emplace_back(key->name);
     EXPECT_EQ(names, expected);

@@ -96,7 +96,7 @@ TEST_F(FurtherSources, VendorVersionValuesAndNamesThatDoNotFit) {
     EXPECT_EQ(candidates[0].getVersion(), L"17.0.8");
 
     properties.setMinJavaVersion(L"17.0.9");
-    EXPECT_EQ(failure(), L"Error in Java launcher. No acceptable JVMs were found.");
+    EXPECT_EQ(firstLine(failure()), L"Error in Java launcher. No acceptable JVMs were found.");
 }
 
 TEST_F(FurtherSources, AKitWithoutJreFolderInTheClassicKeyIsACandidateAndItsKeyStillComesFirst) {
@@ -163,10 +163,10 @@ TEST_F(FurtherSources, JavaHomeIsTriedLastWithTheSameRules) {
     EXPECT_TRUE(logHas(L"trying JAVA_HOME")) << logText();
 
     properties.setMinJavaVersion(L"12");
-    EXPECT_EQ(failure(), L"Error in Java launcher. No acceptable JVMs were found.");
+    EXPECT_EQ(firstLine(failure()), L"Error in Java launcher. No acceptable JVMs were found.");
     properties.setMinJavaVersion(L"");
     properties.setJavaBundle(L"require_sdk");
-    EXPECT_EQ(failure(), L"Error in Java launcher. No acceptable JVMs were found.");
+    EXPECT_EQ(firstLine(failure()), L"Error in Java launcher. No acceptable JVMs were found.");
     properties.setJavaBundle(L"");
 
     // An acceptable installation in the registry wins over JAVA_HOME, even an older one.
@@ -178,7 +178,7 @@ TEST_F(FurtherSources, JavaHomeIsTriedLastWithTheSameRules) {
 TEST_F(FurtherSources, JavaHomeWithoutReleaseFileIsLeftOut) {
     const std::wstring javaHome = makeHome(dir, L"env-jdk", HomeLayout::Runtime, {L"server"});
     ScopedEnvironment env(L"JAVA_HOME", javaHome);
-    EXPECT_EQ(failure(), L"Error in Java launcher. No acceptable JVMs were found.");
+    EXPECT_EQ(firstLine(failure()), L"Error in Java launcher. No acceptable JVMs were found.");
     EXPECT_TRUE(logHas(L"Left out " + javaHome + L": no release file")) << logText();
 }
 

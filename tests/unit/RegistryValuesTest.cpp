@@ -61,7 +61,7 @@ TEST_F(RegistryValues, AJavaHomeThatIsNoProperTextGivesNoCandidate) {
     registry.setRaw(kJreKey + L"\\2", L"JavaHome", REG_SZ, unterminated.c_str(), static_cast<DWORD>(home.size() * sizeof(wchar_t)));
     registry.setRaw(kJreKey + L"\\3", L"JavaHome", REG_SZ, longHome.c_str(), static_cast<DWORD>((longHome.size() + 1) * sizeof(wchar_t)));
     registry.setRaw(kJreKey + L"\\4", L"JavaHome", REG_BINARY, home.c_str(), static_cast<DWORD>((home.size() + 1) * sizeof(wchar_t)));
-    EXPECT_EQ(failure(), L"Error in Java launcher. No acceptable JVMs were found.");
+    EXPECT_EQ(firstLine(failure()), L"Error in Java launcher. No acceptable JVMs were found.");
     registry.setString(kJreKey + L"\\5", L"JavaHome", home);
     EXPECT_EQ(choose().getVersion(), L"5");
 }

@@ -193,6 +193,30 @@ TEST(ServiceRunner, ShutdownAndPreshutdownEndTheProgramAsAStopDoes) {
     }
 }
 
+// TOVIK_DEBUG_FILE switches the debug log on for a program a user starts; a
+// service's environment is the system's, so the service reads only its
+// configuration.
+TEST(ServiceRunner, TheServiceReadsNoDebugLogFromTheEnvironment) {
+    ServiceApp app;
+    app.writeLap();
+    const std::wstring log = app.fake.dir().file(L"from-environment.log");
+    test::ScopedEnvironment variable(L"TOVIK_DEBUG_FILE", log);
+    {
+        ProgramRun run(app.argv());
+        run.join();
+        EXPECT_EQ(run.code, 0);
+    }
+    std::string bytes;
+    EXPECT_FALSE(platform::readFileBytes(log, bytes)) << bytes;
+    // The same application started as a console program writes it.
+    {
+        ProgramRun run({platform::executablePath()}, true);
+        run.join();
+    }
+    EXPECT_TRUE(platform::readFileBytes(log, bytes));
+    EXPECT_NE(bytes.find("The chosen JVM: "), std::string::npos) << bytes;
+}
+
 TEST(ServiceRunner, EveryEndIsReportedOnceWithTheProgramsCodeAndFailuresGoToBothLogs) {
     struct Case {
         const char* what;
@@ -430,8 +454,7 @@ TEST(ConsoleProgram, TheOptionsInstallAndRemoveTheServiceWithoutChoosingAJvm) {
     // that does not come first: the launch runs, and finds no JVM.
     const std::size_t calls = manager.calls.size();
     for (const Strings& argv : {Strings{program, L"--install"}, Strings{program, L"x", L"-i"}})
-        EXPECT_EQ(test::reportedText([&] { runConsoleProgram(argv); }),
-                  L"Error in Java launcher. No acceptable JVMs were found.");
+        EXPECT_EQ(test::firstLine(test::reportedText([&] { runConsoleProgram(argv); })), L"Error in Java launcher. No acceptable JVMs were found.");
     EXPECT_EQ(manager.calls.size(), calls);
     EXPECT_TRUE(sink.texts.empty());
 }

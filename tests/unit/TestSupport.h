@@ -31,13 +31,15 @@ public:
         platform::setErrorSink(outermost ? nullptr : m_previous);
         if (outermost) resetGlobalErrorSettings();
     }
-    void show(const std::wstring& caption, const std::wstring& text) override {
+    void show(const std::wstring& caption, const std::wstring& text, const std::wstring& link) override {
         captions.push_back(caption);
         texts.push_back(text);
+        links.push_back(link);
     }
     [[noreturn]] void end() override { throw ProcessExit{1}; }
     std::vector<std::wstring> captions;
     std::vector<std::wstring> texts;
+    std::vector<std::wstring> links;
 
 private:
     platform::ErrorSink* m_previous;
@@ -55,6 +57,10 @@ std::wstring reportedText(Body&& body) {
     ADD_FAILURE() << "no failure was reported";
     return L"<not reported>";
 }
+
+// The first line of a warning's text (a failed JVM choice explains itself on
+// the lines after it).
+inline std::wstring firstLine(const std::wstring& text) { return text.substr(0, text.find(L'\n')); }
 
 class FakeMemory : public platform::MemoryInfo {
 public:

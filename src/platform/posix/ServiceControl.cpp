@@ -54,9 +54,9 @@ bool writeLine(StandardStream stream, const std::wstring& text) {
     return std::fflush(out) == 0 && written;
 }
 
-void StandardErrorSink::show(const std::wstring& caption, const std::wstring& text) {
-    // The same line as the system's sink on this platform.
-    ErrorSink::show(caption, text);
+void StandardErrorSink::show(const std::wstring& caption, const std::wstring& text, const std::wstring& link) {
+    // The same lines as the system's sink on this platform.
+    ErrorSink::show(caption, text, link);
 }
 
 void endProcess(int code) {

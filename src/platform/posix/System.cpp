@@ -68,13 +68,14 @@ std::vector<std::wstring> Registry::subkeyNames(const std::wstring&) { return {}
 bool Registry::readString(const std::wstring&, const std::wstring&, std::wstring&) { return false; }
 bool Registry::readNumber(const std::wstring&, const std::wstring&, std::uint32_t&) { return false; }
 
-void ErrorSink::show(const std::wstring&, const std::wstring& text) {
-    std::string line = posix::toUtf8(text);
-    for (char& c : line)
-        if (c == '\n' || c == '\r') c = ' ';
-    std::fprintf(stderr, "%s\n", line.c_str());
+void ErrorSink::show(const std::wstring&, const std::wstring& text, const std::wstring& link) {
+    for (const std::wstring& line : warningLines(text, link)) std::fprintf(stderr, "%s\n", posix::toUtf8(line).c_str());
     std::fflush(stderr);
 }
+
+void Desktop::showWarning(const std::wstring&, const std::wstring&) {}
+bool Desktop::askYesNo(const std::wstring&, const std::wstring&) { return false; }
+bool Desktop::openInBrowser(const std::wstring&) { return false; }
 
 void ErrorSink::end() { std::exit(1); }
 

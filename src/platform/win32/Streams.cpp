@@ -61,11 +61,8 @@ bool writeLine(StandardStream stream, const std::wstring& text) {
     return WriteFile(handle, line.data(), static_cast<DWORD>(line.size()), &written, nullptr) != 0;
 }
 
-void StandardErrorSink::show(const std::wstring&, const std::wstring& text) {
-    std::wstring line = text;
-    for (wchar_t& c : line)
-        if (c == L'\n' || c == L'\r') c = L' ';
-    writeLine(StandardStream::Error, line);
+void StandardErrorSink::show(const std::wstring&, const std::wstring& text, const std::wstring& link) {
+    for (const std::wstring& line : warningLines(text, link)) writeLine(StandardStream::Error, line);
 }
 
 void endProcess(int code) {

@@ -1,4 +1,5 @@
 #include <windows.h>
+#include <shellapi.h>
 
 #include <atomic>
 
@@ -101,8 +102,24 @@ bool Registry::readNumber(const std::wstring& path, const std::wstring& valueNam
     return true;
 }
 
-void ErrorSink::show(const std::wstring& caption, const std::wstring& text) {
+void ErrorSink::show(const std::wstring& caption, const std::wstring& text, const std::wstring& link) {
+    if (link.empty()) desktop().showWarning(caption, text);
+    else if (desktop().askYesNo(caption, linkQuestion(text, link))) desktop().openInBrowser(link);
+}
+
+void Desktop::showWarning(const std::wstring& caption, const std::wstring& text) {
     MessageBoxW(nullptr, text.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
+}
+
+bool Desktop::askYesNo(const std::wstring& caption, const std::wstring& text) {
+    return MessageBoxW(nullptr, text.c_str(), caption.c_str(), MB_YESNO | MB_ICONWARNING) == IDYES;
+}
+
+bool Desktop::openInBrowser(const std::wstring& url) {
+    // The shell's "open" of an address starts the default browser; it answers
+    // more than 32 when it did.
+    const HINSTANCE result = ShellExecuteW(nullptr, L"open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    return reinterpret_cast<INT_PTR>(result) > 32;
 }
 
 void ErrorSink::end() { std::exit(1); }

@@ -136,6 +136,13 @@ def ensure_wine_prefix():
 def wine_server_start():
     ensure_wine_prefix()
     subprocess.run(wine_tool("wineserver") + ["-p"], env=wine_env(), timeout=120)
+    if PLATFORM == "arm64":
+        # The session's first process starts Wine's services, which keep its
+        # standard streams: here, not in a run whose output is read (that
+        # read would wait for them). Under emulation they take seconds to
+        # start, so the first run of a test would meet them.
+        subprocess.run(wine_loader_command() + ["cmd", "/c", "exit"], env=wine_env(), stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=600)
 
 
 def wine_server_stop():
@@ -175,8 +182,8 @@ def parse_sc_query(text):
 
 def wine_reg(*args):
     """Runs Wine's reg.exe with the given arguments (for example "add", key, ...)."""
-    out = subprocess.run(wine_loader_command() + ["reg"] + list(args), env=wine_env(), capture_output=True,
-                         text=True, timeout=300)
+    out = subprocess.run(wine_loader_command() + ["reg"] + list(args), env=wine_env(), stdout=subprocess.DEVNULL,
+                         stderr=subprocess.DEVNULL, timeout=300)
     return out.returncode
 
 

@@ -89,7 +89,7 @@ class WindowsProgramTest(unittest.TestCase):
                 self.assertEqual(pe.subsystem, subsystem_of(name))
 
     def test_imports_only_system_dlls(self):
-        for name, _, pe in self.each():
+        for name, machine, pe in self.each():
             with self.subTest(name):
                 dlls = {dll.lower() for dll in pe.imports()}
                 self.assertIn("kernel32.dll", dlls)

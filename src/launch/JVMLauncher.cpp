@@ -241,7 +241,10 @@ void JVMLauncher::loadJvmLibrary(const std::wstring& jvmPath) {
         std::wstring message = L"Cannot load the JVM library " + jvmPath + L": " + reason;
         const std::wstring machine = platform::libraryMachine(jvmPath);
         const std::wstring own = platform::ownMachine();
-        if (!machine.empty() && machine != own)
+        // Between machines of one word size (x64 and ARM64) the machines alone tell it.
+        if (!machine.empty() && machine != own && bitsOf(machine) == bitsOf(own))
+            message += L". It is a library for " + machine + L" and this launcher is a program for " + own + L".";
+        else if (!machine.empty() && machine != own)
             message += L". It is a " + bitsOf(machine) + L" library (" + machine + L") and this launcher is a " +
                        bitsOf(own) + L" program (" + own + L").";
         throw LauncherError(message);

@@ -15,11 +15,14 @@ import unittest
 
 PLATFORM = os.environ.get("TOVIK_PLATFORM", "linux")
 PROGRAM = os.environ.get("TOVIK_PROGRAM", "")
-# The console program of a Windows build (TovikConsole64.exe, TovikConsole32.exe).
+# The console program of a Windows build (TovikConsole64.exe, TovikConsole32.exe,
+# TovikConsoleArm64.exe).
 CONSOLE_PROGRAM = os.environ.get("TOVIK_CONSOLE_PROGRAM", "")
 BUILD_DIR = os.environ.get("TOVIK_BUILD_DIR", "")
 SOURCE_DIR = os.environ.get("TOVIK_SOURCE_DIR", os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..")))
-WINDOWS = PLATFORM in ("win64", "win32")
+# arm64: the ARM64 programs, run under Wine for ARM64 inside the arm64 root
+# (scripts/arm64-root, scripts/arm64-run) through qemu's user-mode emulation.
+WINDOWS = PLATFORM in ("win64", "win32", "arm64")
 # The program is the sanitizer build: it cannot host a real JVM.
 SANITIZED = os.environ.get("TOVIK_SANITIZED", "0") == "1"
 SEP = "\\" if WINDOWS else "/"
@@ -119,8 +122,12 @@ def wine_env(extra=None):
     bits = "32" if PLATFORM == "win32" else "64"
     env = dict(os.environ)
     env["WINEDLLOVERRIDES"] = "mscoree,mshtml="
-    # Both programs share the 64-bit prefix: it runs 32-bit programs as well.
-    env["WINEPREFIX"] = env.get("TOVIK_WINEPREFIX", os.path.join(SOURCE_DIR, "build", "wineprefix64"))
+    if PLATFORM == "arm64":
+        # The ARM64 programs' own prefix (scripts/wine-runarm64).
+        env["WINEPREFIX"] = env.get("TOVIK_ARM64_WINEPREFIX", os.path.join(SOURCE_DIR, "build", "wineprefix-arm64"))
+    else:
+        # Both x86 programs share the 64-bit prefix: it runs 32-bit programs as well.
+        env["WINEPREFIX"] = env.get("TOVIK_WINEPREFIX", os.path.join(SOURCE_DIR, "build", "wineprefix64"))
     env.pop("WINEARCH", None)
     env["WINEARCH_BITS"] = bits
     if extra:
@@ -132,20 +139,41 @@ def wine_loader():
     return os.path.join(WINE_DIR, "wine" if PLATFORM == "win32" else "wine64")
 
 
+def wine_tool(name):
+    """The command (a list) that runs one of Wine's programs ("wine64",
+    "wineserver") for this build: for the ARM64 build, Wine for ARM64 inside
+    the arm64 root."""
+    if PLATFORM == "arm64":
+        return [os.path.join(SOURCE_DIR, "scripts", "arm64-run"), os.path.join(WINE_DIR, name)]
+    return [os.path.join(WINE_DIR, name)]
+
+
+def wine_loader_command():
+    """The command (a list) that starts a program of this build under Wine."""
+    return wine_tool("wine64") if PLATFORM == "arm64" else [wine_loader()]
+
+
 def ensure_wine_prefix():
     """Creates the private prefix once (with the relay filter for MessageBoxW), natively 64-bit."""
-    script = os.path.join(SOURCE_DIR, "scripts", "wine-run64")
+    script = os.path.join(SOURCE_DIR, "scripts", "wine-runarm64" if PLATFORM == "arm64" else "wine-run64")
     subprocess.run([script, "cmd", "/c", "exit"], env=wine_env(), stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL, timeout=900)
 
 
 def wine_server_start():
     ensure_wine_prefix()
-    subprocess.run([os.path.join(WINE_DIR, "wineserver"), "-p"], env=wine_env(), timeout=60)
+    subprocess.run(wine_tool("wineserver") + ["-p"], env=wine_env(), timeout=120)
+    if PLATFORM == "arm64":
+        # The session's first process starts Wine's services, which keep its
+        # standard streams: here, not in a run whose output is read (that
+        # read would wait for them). Under emulation they take seconds to
+        # start, so the first run of a test would meet them.
+        subprocess.run(wine_loader_command() + ["cmd", "/c", "exit"], env=wine_env(), stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=600)
 
 
 def wine_server_stop():
-    subprocess.run([os.path.join(WINE_DIR, "wineserver"), "-k"], env=wine_env(), timeout=60,
+    subprocess.run(wine_tool("wineserver") + ["-k"], env=wine_env(), timeout=120,
                    stderr=subprocess.DEVNULL)
 
 
@@ -181,8 +209,8 @@ def parse_sc_query(text):
 
 def wine_reg(*args):
     """Runs Wine's reg.exe with the given arguments (for example "add", key, ...)."""
-    out = subprocess.run([wine_loader(), "reg"] + list(args), env=wine_env(), capture_output=True,
-                         text=True, timeout=120)
+    out = subprocess.run(wine_loader_command() + ["reg"] + list(args), env=wine_env(), stdout=subprocess.DEVNULL,
+                         stderr=subprocess.DEVNULL, timeout=300)
     return out.returncode
 
 
@@ -291,7 +319,7 @@ class App:
 
 def run(exe, args=(), cwd=None, env=None, timeout=120):
     if WINDOWS:
-        cmd = [wine_loader(), exe] + list(args)
+        cmd = wine_loader_command() + [exe] + list(args)
         full_env = wine_env(env)
         full_env["WINEDEBUG"] = "-all,+relay"
         proc = subprocess.run(cmd, cwd=cwd, env=full_env, capture_output=True, timeout=timeout)

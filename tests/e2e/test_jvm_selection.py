@@ -5,7 +5,8 @@ import os
 import struct
 import unittest
 
-from harness import LauncherTestCase, SEP, WINDOWS, skip_unless, to_windows_path, wine_reg
+from fakejvm import make_java_home, named, record_env
+from harness import LauncherTestCase, SEP, SOURCE_DIR, WINDOWS, skip_unless, to_windows_path, wine_reg
 
 ROOTS = [
     r"HKLM\SOFTWARE\JavaSoft\Java Development Kit",
@@ -79,11 +80,41 @@ class RegistryChoiceTest(LauncherTestCase):
         self.assertFailure(result, "The server JVM could not be found for Java home: " + home)
 
     def test_a_jvm_of_another_machine_type_is_never_chosen(self):
-        # The 64-bit launcher cannot load a 32-bit jvm.dll: with only that
+        # The x64 launcher cannot load a 32-bit jvm.dll, nor an ARM64 one (an
+        # ARM64 machine's registry lists both kinds): with only that
         # installed there is no acceptable JVM.
+        for machine in (0x14C, 0xAA64):
+            with self.subTest(machine=hex(machine)):
+                app = self.app()
+                self.register(ROOTS[5] + r"\zulu-21", "InstallationPath",
+                              self.home(app, "zulu21", ["server"], pe_image(machine)))
+                self.assertNoAcceptableJvm(self.run_app(app))
+
+    def test_the_arm64_test_jvm_is_left_out_for_an_x64_one(self):
+        # The x64 program run emulated on an ARM64 machine: the newer JVM is
+        # the ARM64 build of the test JVM (a real ARM64 library), which it
+        # leaves out; it launches the older x64 one.
+        arm64_jvm = os.path.join(SOURCE_DIR, "build", "arm64", "fixtures", "bin", "testjvm.dll")
+        if not os.path.isfile(arm64_jvm):
+            self.skipTest("no ARM64 test JVM: build the arm64 preset first (%s)" % arm64_jvm)
         app = self.app()
-        self.register(ROOTS[5] + r"\zulu-21", "InstallationPath", self.home(app, "zulu21", ["server"], pe_image(0x14C)))
-        self.assertNoAcceptableJvm(self.run_app(app))
+        x64_home = make_java_home(app, home="x64-jdk", splash=False, runtimes=())
+        arm64_home = make_java_home(app, home="arm64-jdk", splash=False, runtimes=())
+        with open(arm64_jvm, "rb") as source:
+            app.write("arm64-jdk/bin/server/jvm.dll", source.read())
+        self.register(ROOTS[5] + r"\zulu-21", "InstallationPath", to_windows_path(arm64_home))
+        self.register(ROOTS[3] + r"\17.0.1", "JavaHome", to_windows_path(x64_home))
+        app.write_lap("tovik.main.class=demo.Main\ntovik.debug.file=debug.log\n")
+        env = record_env(app)
+        env["JAVA_HOME"] = ""
+        result = app.run(env=env)
+        self.assertEqual(result.code, 0, result)
+        self.assertEqual(len(named(app, "call")), 1, result)
+        with open(app.path("debug.log"), encoding="utf-8") as f:
+            log = f.read()
+        self.assertIn("The chosen JVM: m_jvmPath=" + to_windows_path(x64_home) + "\\bin\\server\\jvm.dll", log)
+        self.assertIn("Left out " + to_windows_path(arm64_home) + "\\bin\\server\\jvm.dll: built for arm64, "
+                      "this launcher loads amd64", log)
 
     def test_a_kit_without_jre_folder_in_the_classic_key_is_chosen(self):
         # A Java 11 kit recorded under "Java Development Kit": its JVM is in

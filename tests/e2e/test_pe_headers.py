@@ -1,8 +1,10 @@
 """The Windows programs as files: 32-bit or 64-bit, the machine, the GUI
 subsystem of the windowed program and the console subsystem of the console
-program, and imports from system libraries only (nothing from mingw, so the
-programs run on a clean Windows machine)."""
+program, and imports from system libraries only (nothing from mingw or Zig,
+so the programs run on a clean Windows machine)."""
+import json
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -11,12 +13,40 @@ import unittest
 from harness import CONSOLE_PROGRAM, PLATFORM, PROGRAM
 import pe
 
-SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "advapi32.dll", "shell32.dll", "msvcrt.dll"}
+SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "advapi32.dll", "shell32.dll"}
+# The C run-time: mingw-w64's gcc links msvcrt.dll; Zig (the ARM64 build) the
+# Universal C run-time through its API sets, which every Windows 10 and 11 has.
+CRT_DLLS = {"win64": re.compile(r"msvcrt\.dll$"), "win32": re.compile(r"msvcrt\.dll$"),
+            "arm64": re.compile(r"api-ms-win-crt-[a-z]+-l1-1-0\.dll$")}
 EXPECTED = {
     # build: (program file name, PE32+, machine, objdump)
     "win64": ("TovikWindows64.exe", True, "amd64", "x86_64-w64-mingw32-objdump"),
     "win32": ("TovikWindows32.exe", False, "i386", "i686-w64-mingw32-objdump"),
+    "arm64": ("TovikWindowsArm64.exe", True, "arm64", "llvm-objdump-14"),
 }
+# Debian's pefile, read by Debian's own Python (python3 on PATH may be another).
+SYSTEM_PYTHON = "/usr/bin/python3"
+
+
+def foreign_dlls(dlls, build):
+    """The imported DLLs that a clean Windows does not have."""
+    return {dll for dll in dlls if dll not in SYSTEM_DLLS and not CRT_DLLS[build].match(dll)}
+
+
+def pefile_imports(path):
+    """{dll: [functions]} as pefile reads them, or None without pefile."""
+    script = ("import json, sys, pefile\n"
+              "pe = pefile.PE(sys.argv[1])\n"
+              "print(json.dumps({e.dll.decode(): [i.name.decode() if i.name else '#%d' % i.ordinal"
+              " for i in e.imports] for e in pe.DIRECTORY_ENTRY_IMPORT}))\n")
+    if not os.path.exists(SYSTEM_PYTHON):
+        return None
+    out = subprocess.run([SYSTEM_PYTHON, "-c", script, path], capture_output=True, text=True)
+    if "No module named 'pefile'" in out.stderr:
+        return None
+    if out.returncode != 0:
+        raise AssertionError("pefile could not read %s: %s" % (path, out.stderr))
+    return json.loads(out.stdout)
 
 
 @unittest.skipUnless(PLATFORM in EXPECTED, "no Windows program in the %s build" % PLATFORM)
@@ -49,7 +79,8 @@ class PeHeadersTest(unittest.TestCase):
         imports = self.file.imports()
         dlls = {name.lower() for name in imports}
         self.assertTrue(dlls, "no imports found")
-        self.assertLessEqual(dlls, SYSTEM_DLLS, "imports beyond the system's: %s" % sorted(dlls - SYSTEM_DLLS))
+        self.assertEqual(foreign_dlls(dlls, PLATFORM), set(), "imports beyond the system's")
+        self.assertTrue(any(CRT_DLLS[PLATFORM].match(dll) for dll in dlls), "no C run-time: %s" % sorted(dlls))
         self.assertEqual(self.file.delay_imports(), [])
         functions = {(dll.lower(), f) for dll, names in imports.items() for f in names}
         # The operations the launcher is made of, each from its own library.
@@ -66,6 +97,13 @@ class PeHeadersTest(unittest.TestCase):
         out = subprocess.run([objdump, "-p", self.PROGRAM], capture_output=True, text=True, check=True).stdout
         listed = [line.split(":", 1)[1].strip() for line in out.splitlines() if "DLL Name:" in line]
         self.assertEqual(sorted(listed), sorted(self.file.imports()))
+
+    def test_imports_agree_with_pefile(self):
+        imports = pefile_imports(self.PROGRAM)
+        if imports is None:
+            self.skipTest("Debian's python3-pefile is not installed")
+        self.assertEqual(imports, self.file.imports())
+        self.assertEqual(foreign_dlls({dll.lower() for dll in imports}, PLATFORM), set())
 
 
 @unittest.skipUnless(PLATFORM in EXPECTED, "no Windows program in the %s build" % PLATFORM)

@@ -2,9 +2,10 @@
 subsystem, imported DLLs, the application icon, the manifest, the version
 resource and the event log's message table.
 
-The build under test is read (TOVIK_PROGRAM when TOVIK_PLATFORM is win64 or
-win32); from any build, the programs of the other Windows builds in the same
-source tree (build/win64, build/win32) are read as well when they exist.
+The build under test is read (TOVIK_PROGRAM when TOVIK_PLATFORM is win64,
+win32 or arm64); from any build, the programs of the other Windows builds in
+the same source tree (build/win64, build/win32, build/arm64) are read as well
+when they exist.
 """
 import os
 import re
@@ -18,6 +19,12 @@ from harness import CONSOLE_PROGRAM, PLATFORM, PROGRAM, SOURCE_DIR
 from pe import RT_GROUP_ICON, RT_MANIFEST, PeFile, icon_group, message_table, version_info
 
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "advapi32.dll", "shell32.dll", "msvcrt.dll"}
+# The ARM64 programs' C run-time: the Universal C run-time's API sets, which
+# every Windows 10 and 11 has.
+UCRT_SETS = re.compile(r"api-ms-win-crt-[a-z]+-l1-1-0\.dll$")
+# The manifest's name for each machine.
+MANIFEST_ARCHITECTURE = {"amd64": "amd64", "i386": "x86", "arm64": "arm64"}
+BUILD_MACHINE = {"win64": "amd64", "win32": "i386", "arm64": "arm64"}
 SUPPORTED_OS = {
     "{e2011457-1546-43c5-a5fe-008deee3d3f0}": "Windows Vista",
     "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}": "Windows 7",
@@ -38,15 +45,15 @@ def programs():
     """{path: expected machine} of the Windows programs to read: the windowed
     and the console program of each build."""
     found = {}
-    if PLATFORM in ("win64", "win32"):
+    if PLATFORM in BUILD_MACHINE:
         for program in (PROGRAM, CONSOLE_PROGRAM):
             if program:
-                found[program] = "amd64" if PLATFORM == "win64" else "i386"
-    for build, name, machine in (("win64", "TovikWindows64.exe", "amd64"), ("win32", "TovikWindows32.exe", "i386"),
-                                 ("win64", "TovikConsole64.exe", "amd64"), ("win32", "TovikConsole32.exe", "i386")):
-        path = os.path.join(SOURCE_DIR, "build", build, name)
-        if os.path.isfile(path) and not any(os.path.samefile(path, p) for p in found):
-            found[path] = machine
+                found[program] = BUILD_MACHINE[PLATFORM]
+    for build, suffix in (("win64", "64"), ("win32", "32"), ("arm64", "Arm64")):
+        for name in ("TovikWindows" + suffix + ".exe", "TovikConsole" + suffix + ".exe"):
+            path = os.path.join(SOURCE_DIR, "build", build, name)
+            if os.path.isfile(path) and not any(os.path.samefile(path, p) for p in found):
+                found[path] = BUILD_MACHINE[build]
     return found
 
 
@@ -64,7 +71,7 @@ class WindowsProgramTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.programs = programs()
-        if PLATFORM in ("win64", "win32") and not cls.programs:
+        if PLATFORM in BUILD_MACHINE and not cls.programs:
             raise AssertionError("the program of this build is missing: %r" % PROGRAM)
 
     def each(self):
@@ -78,15 +85,21 @@ class WindowsProgramTest(unittest.TestCase):
         for name, machine, pe in self.each():
             with self.subTest(name):
                 self.assertEqual(pe.machine, machine)
-                self.assertEqual(pe.is_pe32_plus, machine == "amd64")
+                self.assertEqual(pe.is_pe32_plus, machine in ("amd64", "arm64"))
                 self.assertEqual(pe.subsystem, subsystem_of(name))
 
     def test_imports_only_system_dlls(self):
-        for name, _, pe in self.each():
+        for name, machine, pe in self.each():
             with self.subTest(name):
                 dlls = {dll.lower() for dll in pe.imports()}
                 self.assertIn("kernel32.dll", dlls)
-                self.assertEqual(dlls - SYSTEM_DLLS, set(), "DLLs that a clean Windows does not have")
+                allowed = SYSTEM_DLLS
+                if machine == "arm64":
+                    # One C run-time: the Universal one's sets, not msvcrt.dll.
+                    self.assertTrue(any(UCRT_SETS.match(dll) for dll in dlls), sorted(dlls))
+                    dlls = {dll for dll in dlls if not UCRT_SETS.match(dll)}
+                    allowed = SYSTEM_DLLS - {"msvcrt.dll"}
+                self.assertEqual(dlls - allowed, set(), "DLLs that a clean Windows does not have")
 
     def test_icon_group_101_has_six_images(self):
         for name, _, pe in self.each():
@@ -124,7 +137,7 @@ class WindowsProgramTest(unittest.TestCase):
                 supported = {e.get("Id") for e in root.findall("compat:compatibility/compat:application/compat:supportedOS", NS)}
                 self.assertEqual(supported, set(SUPPORTED_OS))
                 identity = root.find("v1:assemblyIdentity", NS)
-                self.assertEqual(identity.get("processorArchitecture"), "amd64" if machine == "amd64" else "x86")
+                self.assertEqual(identity.get("processorArchitecture"), MANIFEST_ARCHITECTURE[machine])
 
     def test_version_resource_names_the_product(self):
         major, minor, patch = (int(v) for v in project_version())

@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "config/Properties.h"
 #include "FakeJvmLaunch.h"
+#include "JvmTestSupport.h"
 #include "jvm/JavaRuntimeFiles.h"
 #include "jvm/JVMCandidate.h"
 #include "TestSupport.h"
@@ -205,36 +208,30 @@ TEST(JVMLauncher, AJvmLibraryThatDoesNotLoadIsNamedWithTheReason) {
     EXPECT_GT(text.size(), prefix.size());  // the system's reason follows
 }
 
-TEST(JVMLauncher, ALibraryOfTheOtherWordSizeIsSaidSo) {
-    FakeJvmLaunch fake;
-#ifdef _WIN32
-    // The headers of a DLL for the other machine: MZ, the PE offset, "PE\0\0", the machine.
-    std::string image(512, '\0');
-    image[0] = 'M';
-    image[1] = 'Z';
-    image[60] = static_cast<char>(0x80);
-    image.replace(0x80, 4, std::string("PE\0\0", 4));
-#if defined(_WIN64)
-    image[0x84] = 0x4c, image[0x85] = 0x01;  // i386
-    const std::wstring expected = L"It is a 32-bit library (i386) and this launcher is a 64-bit program (amd64).";
-#else
-    image[0x84] = static_cast<char>(0x64), image[0x85] = static_cast<char>(0x86);  // amd64
-    const std::wstring expected = L"It is a 64-bit library (amd64) and this launcher is a 32-bit program (i386).";
-#endif
-#else
-    // An ELF header for i386: class 32-bit, little endian, type shared object.
-    std::string image = std::string("\x7f" "ELF\x01\x01\x01", 7) + std::string(9, '\0');
-    image += std::string("\x03\x00\x03\x00", 4);
-    image += std::string(64, '\0');
-    const std::wstring expected = L"It is a 32-bit library (i386) and this launcher is a 64-bit program (amd64).";
-#endif
-    fake.dir().write(L"jvm/other.lib", image);
-    fake.setJvmPath(fake.dir().file(L"jvm/other.lib"));
-    const std::wstring text = launchFailure(fake);
-    EXPECT_NE(text.find(L"Cannot load the JVM library " + fake.dir().file(L"jvm/other.lib") + L": "),
-              std::wstring::npos)
-        << std::string(text.begin(), text.end());
-    EXPECT_EQ(text.substr(text.size() - expected.size()), expected) << std::string(text.begin(), text.end());
+TEST(JVMLauncher, ALibraryOfAnotherMachineIsSaidSo) {
+    // What the launcher adds for a library of each other machine: its word
+    // size, or the machines when both are 64-bit (x64 and ARM64).
+    const std::wstring own = test::buildMachine();
+    const std::map<std::pair<std::wstring, std::wstring>, std::wstring> expected = {
+        {{L"i386", L"amd64"}, L"It is a 32-bit library (i386) and this launcher is a 64-bit program (amd64)."},
+        {{L"i386", L"arm64"}, L"It is a 32-bit library (i386) and this launcher is a 64-bit program (arm64)."},
+        {{L"amd64", L"i386"}, L"It is a 64-bit library (amd64) and this launcher is a 32-bit program (i386)."},
+        {{L"arm64", L"i386"}, L"It is a 64-bit library (arm64) and this launcher is a 32-bit program (i386)."},
+        {{L"arm64", L"amd64"}, L"It is a library for arm64 and this launcher is a program for amd64."},
+        {{L"amd64", L"arm64"}, L"It is a library for amd64 and this launcher is a program for arm64."},
+    };
+    for (const std::wstring& machine : test::otherMachines()) {
+        FakeJvmLaunch fake;
+        const std::wstring path = fake.dir().file(L"jvm/" + machine + L".lib");
+        fake.dir().write(L"jvm/" + machine + L".lib", test::libraryImage(machine) + std::string(512, '\0'));
+        fake.setJvmPath(path);
+        const std::wstring text = launchFailure(fake);
+        const std::wstring& tail = expected.at({machine, own});
+        EXPECT_NE(text.find(L"Cannot load the JVM library " + path + L": "), std::wstring::npos)
+            << std::string(text.begin(), text.end());
+        EXPECT_EQ(text.substr(text.size() - std::min(text.size(), tail.size())), tail)
+            << std::string(text.begin(), text.end());
+    }
 }
 
 TEST(JVMLauncher, ALibraryWithoutTheEntryPointIsNamed) {

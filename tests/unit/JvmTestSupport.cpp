@@ -92,26 +92,41 @@ std::wstring jvmLibraryRelative(HomeLayout layout, const std::wstring& type) {
 #endif
 }
 
-std::string libraryImage(bool ownMachine) {
+std::wstring buildMachine() {
+#if defined(_M_ARM64) || defined(__aarch64__)
+    return L"arm64";
+#elif defined(_M_X64) || defined(__x86_64__)
+    return L"amd64";
+#elif defined(_M_IX86) || defined(__i386__)
+    return L"i386";
+#else
+#error "no test images for this machine"
+#endif
+}
+
+std::vector<std::wstring> otherMachines() {
+    std::vector<std::wstring> others;
+    for (const wchar_t* machine : {L"i386", L"amd64", L"arm64"})
+        if (machine != buildMachine()) others.push_back(machine);
+    return others;
+}
+
+std::string libraryImage(const std::wstring& machine) {
 #ifdef _WIN32
     // A DOS header pointing at a PE signature and the COFF machine field.
-#if defined(_M_X64) || defined(__x86_64__)
-    const unsigned machine = ownMachine ? 0x8664 : 0x014C;
-#else
-    const unsigned machine = ownMachine ? 0x014C : 0x8664;
-#endif
+    const unsigned code = machine == L"i386" ? 0x014C : machine == L"amd64" ? 0x8664 : 0xAA64;
     std::string image(0x80, '\0');
     image[0] = 'M';
     image[1] = 'Z';
     image[0x3C] = 0x40;
     image[0x40] = 'P';
     image[0x41] = 'E';
-    image[0x44] = static_cast<char>(machine & 0xFF);
-    image[0x45] = static_cast<char>(machine >> 8);
+    image[0x44] = static_cast<char>(code & 0xFF);
+    image[0x45] = static_cast<char>(code >> 8);
     return image;
 #else
     // An ELF identification and header up to e_machine (little-endian).
-    const unsigned machine = ownMachine ? 62 : 3;  // x86-64, i386
+    const unsigned code = machine == L"i386" ? 3 : machine == L"amd64" ? 62 : 183;
     std::string image(64, '\0');
     image[0] = 0x7F;
     image[1] = 'E';
@@ -120,8 +135,8 @@ std::string libraryImage(bool ownMachine) {
     image[4] = 2;
     image[5] = 1;
     image[6] = 1;
-    image[18] = static_cast<char>(machine & 0xFF);
-    image[19] = static_cast<char>(machine >> 8);
+    image[18] = static_cast<char>(code & 0xFF);
+    image[19] = static_cast<char>(code >> 8);
     return image;
 #endif
 }

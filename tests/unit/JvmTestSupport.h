@@ -47,9 +47,15 @@ private:
 enum class HomeLayout { Runtime, Java8Kit };
 std::wstring jvmLibraryRelative(HomeLayout layout, const std::wstring& type);
 
-// The start of a library file built for this launcher's machine (ownMachine)
-// or for another one: enough for the machine type to be read.
-std::string libraryImage(bool ownMachine);
+// The machine this test program was built for, as the launcher names it
+// ("i386", "amd64", "arm64"), from the compiler's own definitions; and the
+// other two.
+std::wstring buildMachine();
+std::vector<std::wstring> otherMachines();
+
+// The start of a library file built for one of those machines: enough for the
+// machine type to be read.
+std::string libraryImage(const std::wstring& machine);
 
 // Makes a fake Java home in `dir` at `relative` holding empty JVM libraries
 // of the given types; returns the home's full path.

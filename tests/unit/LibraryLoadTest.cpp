@@ -1,7 +1,10 @@
-// The system's reason when a library does not load reaches the user whole:
-// where the system's text has a placeholder for the file, the file is named.
+// Loading libraries: the system's reason when a library does not load reaches
+// the user whole (where the system's text has a placeholder for the file, the
+// file is named); the machine a library was built for.
 #include <string>
+#include <vector>
 
+#include "JvmTestSupport.h"
 #include "TestSupport.h"
 
 namespace tovik {
@@ -31,6 +34,19 @@ TEST(LibraryLoad, TheReasonNamesTheFileAndHasNoPlaceholder) {
         const std::string shown(reason.begin(), reason.end());
         EXPECT_FALSE(hasPlaceholder(reason)) << shown;
         EXPECT_NE(reason.find(path), std::wstring::npos) << shown;
+    }
+}
+
+// The machine a JVM library was built for is read from its headers, and the
+// launcher knows its own: an ARM64 launcher that did not would take no JVM at all.
+TEST(LibraryLoad, TheMachineOfALibraryAndOfTheLauncher) {
+    test::TempDir dir;
+    EXPECT_EQ(platform::ownMachine(), test::buildMachine());
+    std::vector<std::wstring> machines = test::otherMachines();
+    machines.push_back(test::buildMachine());
+    for (const std::wstring& machine : machines) {
+        dir.write(machine + L".lib", test::libraryImage(machine));
+        EXPECT_EQ(platform::libraryMachine(dir.file(machine + L".lib")), machine) << std::string(machine.begin(), machine.end());
     }
 }
 

@@ -337,6 +337,9 @@ TEST_F(LinkCycleTest, TwoLinksPerLevelAreWalkedInLinearTime) {
                 fs::create_directory_symlink(fs::path(dir.file(level + L"/next")), fs::path(dir.file(level + link)),
                                              failed);
                 if (failed) GTEST_SKIP() << "directory links cannot be made here";
+                // Wine makes a link that it does not then show as a folder.
+                if (!fs::is_directory(fs::path(dir.file(level + link)), failed))
+                    GTEST_SKIP() << "a directory link made here is no folder";
             }
         }
         level += L"/next";

@@ -135,13 +135,21 @@ TEST_F(FurtherSources, TheOriginalKeysComeFirstAmongEqualKeys) {
 }
 
 TEST_F(FurtherSources, JvmsOfAnotherMachineTypeAreLeftOut) {
-    const std::wstring foreign = makeHome(dir, L"foreign", HomeLayout::Runtime, {L"server"}, libraryImage(false));
-    const std::wstring own = makeHome(dir, L"own", HomeLayout::Runtime, {L"server"}, libraryImage(true));
-    const std::wstring unreadable = makeHome(dir, L"empty", HomeLayout::Runtime, {L"client"});
-    registry.setString(L"SOFTWARE\\JavaSoft\\JDK\\21.0.1", L"JavaHome", foreign);
+    // Every other machine's JVM, the newer one each time: an x64 launcher
+    // leaves out x86 and ARM64 JVMs (the 64-bit registry view of an ARM64
+    // machine lists both x64 and ARM64 kits), an ARM64 launcher x64 and x86 ones.
+    const std::wstring own = makeHome(dir, L"own", HomeLayout::Runtime, {L"server"}, libraryImage(buildMachine()));
     registry.setString(L"SOFTWARE\\JavaSoft\\JDK\\17.0.1", L"JavaHome", own);
-    EXPECT_EQ(choose().getJavaHomePath(), own);
-    EXPECT_TRUE(logHas(L"Left out " + lib(foreign, HomeLayout::Runtime, L"server") + L": built for")) << logText();
+    std::wstring foreign;
+    for (const std::wstring& machine : otherMachines()) {
+        foreign = makeHome(dir, L"foreign-" + machine, HomeLayout::Runtime, {L"server"}, libraryImage(machine));
+        registry.setString(L"SOFTWARE\\JavaSoft\\JDK\\21.0.1", L"JavaHome", foreign);
+        EXPECT_EQ(choose().getJavaHomePath(), own) << narrow(machine);
+        EXPECT_TRUE(logHas(L"Left out " + lib(foreign, HomeLayout::Runtime, L"server") + L": built for " + machine +
+                           L", this launcher loads " + buildMachine()))
+            << logText();
+    }
+    const std::wstring unreadable = makeHome(dir, L"empty", HomeLayout::Runtime, {L"client"});
 
     // The original keys too: a library that cannot be loaded is never chosen.
     registry.setString(kJreKey + L"\\1.8.0_999", L"JavaHome", foreign);

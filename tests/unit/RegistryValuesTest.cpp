@@ -12,7 +12,9 @@ namespace {
 
 using namespace test;
 
-const std::wstring kKey = kJreKey + L"\\1.8.0_301";
+// Made on use: a namespace-scope copy of kJreKey could be made before kJreKey
+// itself (an inline variable of another file), as the ARM64 build's does.
+std::wstring versionKey() { return kJreKey + L"\\1.8.0_301"; }
 
 class RegistryValues : public JvmSelection {};
 
@@ -22,17 +24,17 @@ TEST_F(RegistryValues, OnlyTerminatedTextOfAtMost259CharactersIsRead) {
     const std::wstring shortText = L"C:\\Java";
     const DWORD number = 7;
     const unsigned char binary[] = {'C', 0, ':', 0, 0, 0};
-    registry.setRaw(kKey, L"s259", REG_SZ, text259.c_str(), 260 * sizeof(wchar_t));
-    registry.setRaw(kKey, L"s260", REG_SZ, text260.c_str(), 261 * sizeof(wchar_t));
+    registry.setRaw(versionKey(), L"s259", REG_SZ, text259.c_str(), 260 * sizeof(wchar_t));
+    registry.setRaw(versionKey(), L"s260", REG_SZ, text260.c_str(), 261 * sizeof(wchar_t));
     // The system counts a NUL that follows the data as its terminator, so the
     // unterminated text is followed by another character.
     const std::wstring unterminated = shortText + L"X";
-    registry.setRaw(kKey, L"noNul", REG_SZ, unterminated.c_str(), static_cast<DWORD>(shortText.size() * sizeof(wchar_t)));
-    registry.setRaw(kKey, L"oddBytes", REG_SZ, shortText.c_str(), 5);
-    registry.setRaw(kKey, L"number", REG_DWORD, &number, sizeof number);
-    registry.setRaw(kKey, L"binary", REG_BINARY, binary, sizeof binary);
-    registry.setRaw(kKey, L"expand", REG_EXPAND_SZ, shortText.c_str(), static_cast<DWORD>((shortText.size() + 1) * sizeof(wchar_t)));
-    registry.setRaw(kKey, L"embeddedNul", REG_SZ, L"C:\\A\0B", 7 * sizeof(wchar_t));
+    registry.setRaw(versionKey(), L"noNul", REG_SZ, unterminated.c_str(), static_cast<DWORD>(shortText.size() * sizeof(wchar_t)));
+    registry.setRaw(versionKey(), L"oddBytes", REG_SZ, shortText.c_str(), 5);
+    registry.setRaw(versionKey(), L"number", REG_DWORD, &number, sizeof number);
+    registry.setRaw(versionKey(), L"binary", REG_BINARY, binary, sizeof binary);
+    registry.setRaw(versionKey(), L"expand", REG_EXPAND_SZ, shortText.c_str(), static_cast<DWORD>((shortText.size() + 1) * sizeof(wchar_t)));
+    registry.setRaw(versionKey(), L"embeddedNul", REG_SZ, L"C:\\A\0B", 7 * sizeof(wchar_t));
 
     struct Case { const wchar_t* name; bool read; std::wstring text; } cases[] = {
         {L"s259", true, text259},      {L"s260", false, L""},     {L"noNul", false, L""},
@@ -41,15 +43,15 @@ TEST_F(RegistryValues, OnlyTerminatedTextOfAtMost259CharactersIsRead) {
     };
     for (const Case& c : cases) {
         std::wstring value = L"unchanged";
-        EXPECT_EQ(platform::registry().readString(kKey, c.name, value), c.read) << narrow(c.name);
+        EXPECT_EQ(platform::registry().readString(versionKey(), c.name, value), c.read) << narrow(c.name);
         if (c.read) {
             EXPECT_EQ(value, c.text) << narrow(c.name);
         }
     }
     std::uint32_t read = 0;
-    EXPECT_TRUE(platform::registry().readNumber(kKey, L"number", read));
+    EXPECT_TRUE(platform::registry().readNumber(versionKey(), L"number", read));
     EXPECT_EQ(read, 7u);
-    EXPECT_FALSE(platform::registry().readNumber(kKey, L"expand", read));
+    EXPECT_FALSE(platform::registry().readNumber(versionKey(), L"expand", read));
 }
 
 TEST_F(RegistryValues, AJavaHomeThatIsNoProperTextGivesNoCandidate) {

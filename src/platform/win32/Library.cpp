@@ -97,13 +97,15 @@ std::wstring libraryMachine(const std::wstring& path) {
     switch (pe[4] | (pe[5] << 8)) {
         case IMAGE_FILE_MACHINE_I386: return L"i386";
         case IMAGE_FILE_MACHINE_AMD64: return L"amd64";
-        case 0xAA64: return L"arm64";
+        case IMAGE_FILE_MACHINE_ARM64: return L"arm64";
         default: return L"machine " + decimalText(pe[4] | (pe[5] << 8));
     }
 }
 
 std::wstring ownMachine() {
-#if defined(_M_X64) || defined(__x86_64__)
+#if defined(_M_ARM64) || defined(__aarch64__)
+    return L"arm64";
+#elif defined(_M_X64) || defined(__x86_64__)
     return L"amd64";
 #elif defined(_M_IX86) || defined(__i386__)
     return L"i386";

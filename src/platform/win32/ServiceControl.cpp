@@ -3,6 +3,7 @@
 // requests, status reports), its standard streams and the event log.
 #include <windows.h>
 #include <fcntl.h>
+#include <io.h>
 #include <tlhelp32.h>
 
 #include <atomic>
@@ -228,6 +229,20 @@ void redirectRuntime(const wchar_t* runtime) {
     }
 }
 
+// Gives one of the launcher's own run-time streams, which began without a
+// handle, the descriptor that now holds a file. mingw-w64's msvcrt lets the
+// stream's descriptor be set; the Universal C run-time's streams (the ARM64
+// build's) are opaque: the stream is reopened on NUL and its new descriptor
+// made a copy of the given one.
+void attachStream(FILE* stream, int descriptor) {
+    if (_fileno(stream) >= 0) return;
+#ifdef _UCRT
+    if (_wfreopen(L"NUL", L"w", stream)) _dup2(descriptor, _fileno(stream));
+#else
+    stream->_file = descriptor;
+#endif
+}
+
 }  // namespace
 
 bool ServiceHost::startedByManager() {
@@ -293,8 +308,8 @@ unsigned long ServiceHost::redirectOutput(const std::wstring& outputFile, const 
     // without a handle.
     for (const wchar_t* runtime : {L"msvcrt.dll", L"ucrtbase.dll", L"msvcr100.dll", L"msvcr120.dll"})
         redirectRuntime(runtime);
-    if (_fileno(stdout) < 0) stdout->_file = 1;
-    if (_fileno(stderr) < 0) stderr->_file = 2;
+    attachStream(stdout, 1);
+    attachStream(stderr, 2);
     return 0;
 }
 

@@ -78,9 +78,10 @@ TEST_F(NoAcceptableJvmText, SaysWhatWasWantedAndWhatWasFound) {
          }},
         {"another machine",
          [&] {
-             const std::wstring home = makeHome(dir, L"foreign", HomeLayout::Runtime, {L"server"}, libraryImage(false));
+             const std::wstring machine = otherMachines().front();
+             const std::wstring home =
+                 makeHome(dir, L"foreign", HomeLayout::Runtime, {L"server"}, libraryImage(machine));
              registry.setString(kJreKey + L"\\17.0.1", L"JavaHome", home);
-             const std::wstring machine = platform::libraryMachine(lib(home, HomeLayout::Runtime, L"server"));
              return L"Wanted: a JVM built for " + machineText(platform::ownMachine()) + L", as this launcher is.\n" +
                     L"Found: Java 17.0.1 (runtime) at " + home + L": built for " + machineText(machine) + L".";
          }},

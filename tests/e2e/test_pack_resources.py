@@ -10,7 +10,7 @@ import shutil
 import unittest
 import xml.etree.ElementTree as ElementTree
 
-from harness import SOURCE_DIR
+from harness import SOURCE_DIR, LauncherTestCase
 from packing import (PACK, RT_GROUP_ICON, RT_ICON, RT_MANIFEST, RT_MESSAGETABLE, RT_RCDATA, RT_VERSION, Folder,
                      bitmap_image, ico_file, ico_images, pack, pe, png_image, read, resources, small_program,
                      version_strings, version_tables, windows_programs, wrestool_icon_group, wrestool_list, write)
@@ -37,7 +37,7 @@ def align(value, alignment):
 
 
 @unittest.skipUnless(PACK, "this build has no tovik-pack")
-class PackResourcesTest(unittest.TestCase):
+class PackResourcesTest(LauncherTestCase):
     def setUp(self):
         self.folder = Folder()
         self.addCleanup(self.folder.close)

@@ -66,6 +66,7 @@ std::vector<IconImage> IconFile::readIco(std::string_view bytes, const std::wstr
             if (headerSize < kBitmapHeaderSize || headerSize > image.bytes.size())
                 file.refuse(label + L" is neither a PNG image nor a bitmap");
             if (image.bitCount == 0) image.bitCount = bitmap.u16(14, L"the bitmap header of " + label);
+            if (image.bitCount == 0) file.refuse(label + L" is a bitmap without a bit count");
         }
         if (image.planes == 0) image.planes = 1;
         images.push_back(std::move(image));

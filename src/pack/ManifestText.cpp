@@ -13,7 +13,6 @@ namespace {
 constexpr const char* kAsmV3 = "urn:schemas-microsoft-com:asm.v3";
 constexpr const char* kWindowsSettings2019 = "http://schemas.microsoft.com/SMI/2019/WindowsSettings";
 const std::string_view kUtf8Bom("\xEF\xBB\xBF", 3);
-constexpr const char* kBlanks = " \t\r\n";
 
 enum class Kind { None, Start, End, Other };
 

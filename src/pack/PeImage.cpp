@@ -96,7 +96,8 @@ PeImage PeImage::read(std::string bytes, const std::wstring& name) {
                      L" bytes)");
 
     image.m_imageDataEnd = image.m_sizeOfHeaders;
-    std::uint64_t previousEnd = 0;
+    // In memory the headers come first, then the sections.
+    std::uint64_t previousEnd = image.m_sizeOfHeaders;
     for (std::size_t i = 0; i < sectionCount; ++i) {
         const std::size_t at = image.m_sectionTable + 40 * i;
         PeSection section;
@@ -111,6 +112,7 @@ PeImage PeImage::read(std::string bytes, const std::wstring& name) {
         const std::wstring label = sectionName(section.name);
         if (section.rawSize != 0) {
             file.require(section.rawOffset, section.rawSize, label + L"'s data");
+            if (section.rawOffset < image.m_sizeOfHeaders) image.refuse(label + L"'s data lies inside the headers");
             image.m_imageDataEnd = std::max<std::uint64_t>(image.m_imageDataEnd,
                                                            std::uint64_t(section.rawOffset) + section.rawSize);
         }
@@ -118,7 +120,7 @@ PeImage PeImage::read(std::string bytes, const std::wstring& name) {
         // RVA then belongs to one section only.
         const std::uint64_t end = std::uint64_t(section.virtualAddress) + section.extent();
         if (section.virtualAddress < previousEnd || end > 0xFFFFFFFFull)
-            image.refuse(label + L" overlaps the section before it or lies beyond 4 GB");
+            image.refuse(label + L" overlaps the headers or the section before it, or lies beyond 4 GB");
         previousEnd = (end + image.m_sectionAlignment - 1) & ~std::uint64_t(image.m_sectionAlignment - 1);
         image.m_sections.push_back(std::move(section));
     }

@@ -82,18 +82,12 @@ private:
         return true;
     }
 
-    // A COFF symbol table after the sections (left by a linker that did not
-    // strip the program) is dropped with the rest of what follows them.
+    // A COFF symbol table (debugging information a linker leaves in a program
+    // it did not strip; images do not use it) lies after the sections, which
+    // are all that is kept: the header no longer points at it.
     void dropSymbolTable() {
-        const std::size_t at = m_image.symbolTableOffset();
-        const std::uint32_t pointer = static_cast<std::uint32_t>(static_cast<unsigned char>(m_out[at])) |
-                                      static_cast<std::uint32_t>(static_cast<unsigned char>(m_out[at + 1])) << 8 |
-                                      static_cast<std::uint32_t>(static_cast<unsigned char>(m_out[at + 2])) << 16 |
-                                      static_cast<std::uint32_t>(static_cast<unsigned char>(m_out[at + 3])) << 24;
-        if (pointer != 0 && pointer >= m_image.imageDataEnd()) {
-            putU32(m_out, at, 0);
-            putU32(m_out, at + 4, 0);
-        }
+        putU32(m_out, m_image.symbolTableOffset(), 0);
+        putU32(m_out, m_image.symbolTableOffset() + 4, 0);
     }
 
     bool tryInPlace(std::size_t index, const ResourceTree& resources) {

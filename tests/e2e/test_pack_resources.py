@@ -7,6 +7,8 @@ machine), and small programs of both formats made here."""
 import hashlib
 import os
 import shutil
+import subprocess
+import sys
 import unittest
 import xml.etree.ElementTree as ElementTree
 
@@ -157,6 +159,19 @@ class PackResourcesTest(LauncherTestCase):
                         self.assertNotIn(image, data, "an image of the old icon")
                     groups = {n for (t, n, _) in resources(pe(out)) if t == RT_GROUP_ICON}
                     self.assertEqual(groups, {101})
+
+    def test_the_example_applications_icon_is_one(self):
+        # examples/package-app/make_icon.py draws the icon that the release
+        # package's example is packed with (docs/getting-started.md).
+        icon = self.folder("hello.ico")
+        subprocess.run([sys.executable, os.path.join(SOURCE_DIR, "examples", "package-app", "make_icon.py"), icon],
+                       check=True, timeout=300)
+        images = ico_images(read(icon))
+        self.assertEqual([(w, h, bits) for w, h, bits, _ in images], [(16, 16, 32), (32, 32, 32), (48, 48, 32),
+                                                                       (256, 256, 32)])
+        self.assertTrue(images[3][3].startswith(b"\x89PNG"))
+        program = write(self.folder("small.exe"), small_program())
+        self.assertEqual(ico_images(wrestool_icon_group(self.packed(program, ["--icon", icon]))), images)
 
     # ---- the version resource ------------------------------------------------------
 

@@ -81,6 +81,8 @@ TEST(IconFile, RefusesWhatIsNoIconFile) {
          L"image 1 overlaps the image directory"},
         {"an image that is no bitmap", [](std::string& b) { pack::putU32(b, 38, 12); },
          L"image 1 is neither a PNG image nor a bitmap"},
+        {"a bitmap without a bit count", [](std::string& b) { pack::putU16(b, 6 + 6, 0); pack::putU16(b, 38 + 14, 0); },
+         L"image 1 is a bitmap without a bit count"},
         {"a broken PNG image", [](std::string& b) { b[38 + 1064 + 20] ^= 1; },
          L"image 2 is not a PNG image: its IHDR chunk's CRC does not match"},
         {"cut short", [](std::string& b) { b.resize(b.size() - 1); }, L"image 2 ("},

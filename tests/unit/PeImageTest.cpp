@@ -110,12 +110,16 @@ TEST(PeImage, RefusesWhatIsNoWindowsProgramWithTheFirstFault) {
          L"its section table runs past the headers (256 bytes)"},
         {"section data beyond the file", [=](std::string& b) { pack::putU32(b, rsrc + 16, 0x10000000); },
          L"section \".rsrc\"'s data (268435456 bytes at offset"},
+        {"section data inside the headers", [=](std::string& b) { pack::putU32(b, rsrc + 20, 0x200); },
+         L"section \".rsrc\"'s data lies inside the headers"},
         {"a truncated program", [](std::string& b) { b.resize(b.size() - 0x100); },
          L"section \".reloc\"'s data (512 bytes at offset"},
         {"overlapping sections", [=](std::string& b) { pack::putU32(b, rsrc + 12, 0x1100); },
-         L"section \".rsrc\" overlaps the section before it or lies beyond 4 GB"},
+         L"section \".rsrc\" overlaps the headers or the section before it, or lies beyond 4 GB"},
+        {"a section over the headers in memory", [=](std::string& b) { pack::putU32(b, fixture.sectionHeader(0) + 12, 0x200); },
+         L"section \".text\" overlaps the headers or the section before it, or lies beyond 4 GB"},
         {"a section beyond 4 GB", [=](std::string& b) { pack::putU32(b, rsrc + 8, 0xFFFFF000); },
-         L"section \".rsrc\" overlaps the section before it or lies beyond 4 GB"},
+         L"section \".rsrc\" overlaps the headers or the section before it, or lies beyond 4 GB"},
         {"a signature inside the sections", [=](std::string& b) {
              pack::putU32(b, fixture.directoryOffset(4), 0x400);
              pack::putU32(b, fixture.directoryOffset(4) + 4, 8);

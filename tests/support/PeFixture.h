@@ -1,5 +1,5 @@
-// Small Windows programs made in memory for the tests of tovik-pack's PE
-// reader and writer: the headers of a PE32 or PE32+ image, the sections
+// Small Windows programs made in memory for the tests and fuzz targets of
+// tovik-pack's PE reader and writer: the headers of a PE32 or PE32+ image, the sections
 // given, a resource section laid out from a ResourceTree, and bytes after the
 // sections (optionally an Authenticode signature's place). Each field is
 // where the PE format puts it, so a test can spoil one at a known offset.
@@ -40,6 +40,9 @@ public:
     pack::ResourceTree resources;
     std::string overlay;           // after the last section's data
     bool overlayIsSignature = false;  // the security directory names the overlay
+    // A section whose data, as given, the resource directory names (-1: none
+    // but the one laid out from `resources`).
+    int rawResourceSection = -1;
 
     // A program with code, a resource section from `resources` and (when
     // `relocationsAfter`) a section after it, as the MinGW linker makes them.
@@ -100,7 +103,7 @@ public:
             putU32(file, header + 16, static_cast<std::uint32_t>(raw));
             putU32(file, header + 20, static_cast<std::uint32_t>(end));
             putU32(file, header + 36, sections[i].characteristics);
-            if (sections[i].resources) {
+            if (sections[i].resources || static_cast<int>(i) == rawResourceSection) {
                 putU32(file, directoryOffset(2), va[i]);
                 putU32(file, directoryOffset(2) + 4, static_cast<std::uint32_t>(data.size()));
             }

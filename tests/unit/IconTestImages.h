@@ -1,14 +1,14 @@
 // Icon and PNG files made in memory for the tests of tovik-pack's icon
-// reader: a PNG header with a correct CRC (zlib's), bitmap images, and .ico
+// reader: a PNG header with a correct CRC (the tests' own CRC-32; the
+// end-to-end tests' PNG files have Python's zlib's), bitmap images, and .ico
 // files from them.
 #pragma once
-
-#include <zlib.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "TestDeflate.h"
 #include "pack/LittleEndian.h"
 
 namespace tovik::test {
@@ -29,7 +29,7 @@ inline std::string pngImage(std::uint32_t width, std::uint32_t height, std::uint
     chunk += std::string(3, '\0');  // compression, filter, interlace
     appendBigEndian(png, 13);
     png += chunk;
-    appendBigEndian(png, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(chunk.data()), static_cast<uInt>(chunk.size()))));
+    appendBigEndian(png, crcOf(chunk));
     png += std::string("\0\0\0\0IEND\xAE\x42\x60\x82", 12);
     return png;
 }

@@ -161,7 +161,9 @@ std::wstring Properties::toString() const {
     dump += L",m_libraryPath=" + m_libraryPath;
     dump += L",m_debugFile=" + m_debugFile;
     dump += L",m_callerDir=" + m_callerDir;
-    // Once a file has been read: the encoding it was read in.
+    // Once a configuration has been read: which one (the file, or the one
+    // embedded in the program) and the encoding it was read in.
+    if (!m_configurationFile.empty()) dump += L",m_configurationFile=" + m_configurationFile;
     if (!m_configurationFileEncoding.empty()) dump += L",m_configurationFileEncoding=" + m_configurationFileEncoding;
     for (std::size_t i = 0; i < m_javaSystemProperties.size(); ++i)
         dump += L",m_javaSystemProperties[" + platform::decimalText(i) + L"]=" + m_javaSystemProperties[i];

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "config/EmbeddedConfiguration.h"
 #include "config/FileEncoding.h"
 #include "config/Properties.h"
 #include "config/PropertiesCustom.h"
@@ -116,20 +117,43 @@ void PropertiesFile::readLines(std::wstring_view text, std::vector<PropertyFileE
     if (previousContinues) entries.emplace_back(firstLine, std::move(gathered));
 }
 
+std::wstring PropertiesFile::tooLargeMessage(const std::wstring& name) {
+    return L"Configuration file larger than 64 MB (" + platform::decimalText(kMaxFileBytes) + L" bytes): " + name;
+}
+
+std::string PropertiesFile::readConfigurationFile(const std::wstring& path) {
+    std::string bytes;
+    switch (platform::readRegularFile(path, kMaxFileBytes, bytes)) {
+        case platform::FileRead::Read:
+            break;
+        case platform::FileRead::NotOpened:
+            throw LauncherError(L"Could not open file " + path);
+        case platform::FileRead::TooLarge:
+            throw LauncherError(tooLargeMessage(path));
+    }
+    return bytes;
+}
+
 void PropertiesFile::loadConfigurationFile() {
     guarded(L"Error loading properties from configuration file.", Messages::Shown, [&] {
-        const std::wstring path = getConfigurationFileName();
+        // A configuration embedded in the program comes first: the file beside
+        // it is then neither required nor read, so that a signed program's
+        // configuration cannot be replaced by a file put beside it.
         std::string bytes;
-        switch (platform::readRegularFile(path, kMaxFileBytes, bytes)) {
-            case platform::FileRead::Read:
-                break;
-            case platform::FileRead::NotOpened:
-                throw LauncherError(L"Could not open file " + path);
-            case platform::FileRead::TooLarge:
-                throw LauncherError(L"Configuration file larger than 64 MB (" + platform::decimalText(kMaxFileBytes) +
-                                    L" bytes): " + path);
+        if (platform::programResource(kEmbeddedConfigurationType, kEmbeddedConfigurationName, bytes)) {
+            loadConfiguration(m_properties.getFullPathAndNameOfExe() + kEmbeddedConfigurationSuffix, std::move(bytes));
+            return;
         }
+        const std::wstring path = getConfigurationFileName();
+        loadConfiguration(path, readConfigurationFile(path));
+    });
+}
+
+void PropertiesFile::loadConfiguration(const std::wstring& name, std::string bytes) {
+    guarded(L"Error loading properties from configuration file.", Messages::Shown, [&] {
+        if (bytes.size() > kMaxFileBytes) throw LauncherError(tooLargeMessage(name));
         std::vector<PropertyFileEntry> entries;
+        m_properties.setConfigurationFile(name);
         m_properties.setConfigurationFileEncoding(fileEncodingName(readEntries(bytes, entries)));
         bytes.clear();
         bytes.shrink_to_fit();

@@ -1,5 +1,6 @@
-// Finds the ".lap" file beside the executable, reads it into entries and
-// applies them in six passes, choosing the JVM between the fourth and the fifth.
+// Finds the program's configuration (embedded in the program by tovik-pack, or
+// else the ".lap" file beside it), reads it into entries and applies them in
+// six passes, choosing the JVM between the fourth and the fifth.
 #pragma once
 
 #include <cstdint>
@@ -26,8 +27,19 @@ public:
     explicit PropertiesFile(Properties& properties, JvmChooser chooser = nullptr);
     virtual ~PropertiesFile() = default;
 
+    // Loads the embedded configuration when the program carries one, else the
+    // ".lap" file beside it (which is then required).
     void loadConfigurationFile();
+    // Loads a configuration from its bytes (at most kMaxFileBytes); `name` is
+    // how messages and the record name it.
+    void loadConfiguration(const std::wstring& name, std::string bytes);
     const std::wstring& getConfigurationFileName();
+    // The bytes of a configuration file as the launcher reads it: a regular
+    // file of at most kMaxFileBytes. A file that cannot be opened, or is
+    // larger, is refused with the launcher's message (a LauncherError).
+    static std::string readConfigurationFile(const std::wstring& path);
+    // The message for a configuration larger than kMaxFileBytes.
+    static std::wstring tooLargeMessage(const std::wstring& name);
     // Appends one entry per logical line of the file's bytes, in file order,
     // read in the encoding that detectFileEncoding finds; returns it.
     static FileEncoding readEntries(const std::string& bytes, std::vector<PropertyFileEntry>& entries);

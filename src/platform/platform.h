@@ -38,6 +38,11 @@ bool getEnvironment(const std::wstring& name, std::wstring& value);
 unsigned long processId();
 // Splits a command-line tail the way the system's own parser does.
 std::vector<std::wstring> splitCommandLine(const std::wstring& tail);
+// The bytes of the resource `name` of the numbered type `type` (RT_RCDATA is
+// 10) in the running program's own file, in the language the system's own
+// lookup finds first. False when the program carries no such resource, and
+// always where programs carry no resources (Linux).
+bool programResource(std::uint16_t type, const std::wstring& name, std::string& bytes);
 // One argument as the C run-time's and CommandLineToArgvW's parsers read it
 // back: quoted when it is empty or holds a blank or a quote, backslashes
 // doubled before a quote and before the closing quote.

@@ -23,7 +23,10 @@ STANDS_ON = {
     "cache": ["config", "jar", "jni"],
     "launch": ["cache"],
     "startup": ["launch"],
-    "programs": ["startup"],
+    # tovik-pack: beside the launcher, on the configuration reader (which
+    # checks the .lap file it embeds).
+    "pack": ["config"],
+    "programs": ["startup", "pack"],
 }
 
 

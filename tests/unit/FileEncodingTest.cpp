@@ -220,7 +220,8 @@ TEST(FileEncoding, TheRecordNamesTheEncodingOfTheFileItWasLoadedFrom) {
         PropertiesFile(properties, [&](Properties&) { return &jvm; }).loadConfigurationFile();
         EXPECT_EQ(properties.getConfigurationFileEncoding(), c.name);
         const std::wstring dump = properties.toString();
-        EXPECT_NE(dump.find(L",m_callerDir=,m_configurationFileEncoding=" + std::wstring(c.name) + L",m_commandLine"),
+        EXPECT_NE(dump.find(L",m_callerDir=,m_configurationFile=" + dir.file(L"demo.lap") +
+                            L",m_configurationFileEncoding=" + std::wstring(c.name) + L",m_commandLine"),
                   std::wstring::npos)
             << std::string(dump.begin(), dump.end());
         EXPECT_EQ(properties.getCommandLineArguments(), std::vector<std::wstring>{c.argument}) << c.name;

@@ -1,0 +1,32 @@
+// Writes a program anew with a new resource section. The section is
+// rewritten where it was when it is the last one (in memory and in the file)
+// or when the new one fits in its place; otherwise it becomes a new last
+// section and the old resources' bytes are zeroed. The data directory, the
+// section table, SizeOfImage, SizeOfInitializedData, the time stamp and the
+// checksum are updated; an Authenticode signature and anything else after
+// the sections are left out.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "pack/PeImage.h"
+#include "pack/ResourceReader.h"
+#include "pack/ResourceTree.h"
+
+namespace tovik::pack {
+
+struct RewrittenProgram {
+    std::string bytes;
+    bool signatureRemoved = false;
+    bool resourcesInPlace = false;  // the resource section stayed where it was
+};
+
+class PeRewriter {
+public:
+    // `old` is what ResourceReader read from `image`.
+    static RewrittenProgram rewrite(const PeImage& image, const ResourceSectionContents& old,
+                                    const ResourceTree& resources, std::uint32_t timeDateStamp);
+};
+
+}  // namespace tovik::pack

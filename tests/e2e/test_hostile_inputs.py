@@ -95,8 +95,11 @@ class HostileInputTest(LauncherTestCase):
                 # No installed JVM is acceptable: the JAVA_HOME home is tried,
                 # and its release file is not read.
                 app.write_lap("tovik.main.class=demo.Main\ntovik.min.java.version=999\n")
-                self.assertFailure(self.run_app(app, env={"JAVA_HOME": app.path("jdk")}),
-                                   "No acceptable JVMs were found.")
+                result = self.run_app(app, env={"JAVA_HOME": app.path("jdk")})
+                self.assertNoAcceptableJvm(result)
+                # The home is named among those found, with why it was left out.
+                self.assertTrue(any(line.startswith("Found: " + app.path("jdk") + ": ")
+                                    for line in result.text.split("\n")), result)
 
     # ---- folder scans ---------------------------------------------------------
 

@@ -27,6 +27,14 @@ std::wstring valueOf(const Properties& properties, const std::wstring& name) {
     return std::wstring();
 }
 
+// A reference's name: the text between "${" and "}" without the blanks, tabs
+// and line feeds before the "}" (those after the "${" count).
+std::wstring referenceName(const std::wstring& text, std::size_t open, std::size_t close) {
+    std::wstring name = text.substr(open + 2, close - open - 2);
+    while (!name.empty() && (name.back() == L' ' || name.back() == L'\t' || name.back() == L'\n')) name.pop_back();
+    return name;
+}
+
 // Left to right; each reference once; the text after an inserted value is
 // searched, the value never.
 std::wstring expectedResolution(const Properties& properties, const std::wstring& text) {
@@ -37,9 +45,7 @@ std::wstring expectedResolution(const Properties& properties, const std::wstring
         const std::size_t close = open == std::wstring::npos ? open : text.find(L'}', open + 2);
         if (close == std::wstring::npos) return out + text.substr(from);
         out += text.substr(from, open - from);
-        std::wstring name = text.substr(open + 2, close - open - 2);
-        while (!name.empty() && (name.back() == L' ' || name.back() == L'\t' || name.back() == L'\n')) name.pop_back();
-        out += valueOf(properties, name);
+        out += valueOf(properties, referenceName(text, open, close));
         from = close + 1;
     }
 }
@@ -51,8 +57,9 @@ bool expectedLate(const std::wstring& text) {
         if (open == std::wstring::npos) return false;
         const std::size_t close = text.find(L'}', open + 2);
         if (close == std::wstring::npos) return false;
-        std::wstring name = text.substr(open + 2, close - open - 2);
-        if (trim(name) == L"FOUND_JAVA_HOME") return true;
+        // The same name as the resolution reads: a line is late exactly when
+        // its resolution uses the chosen JVM's home.
+        if (referenceName(text, open, close) == L"FOUND_JAVA_HOME") return true;
         from = close;
     }
 }
@@ -88,6 +95,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         variables.resolveVariables(resolved);
         if (!has && resolved != text) fuzz::finding("text without references changed", text);
         if (resolved != expectedResolution(properties, text)) fuzz::finding("resolution disagrees", text);
+        // Another home changes the resolution exactly when the line is late.
+        const std::wstring home = jvm.getJavaHomePath();
+        jvm.setJavaHomePath(L"/other/home");
+        std::wstring elsewhere = text;
+        variables.resolveVariables(elsewhere);
+        jvm.setJavaHomePath(home);
+        if ((elsewhere != resolved) != late) fuzz::finding("a late line that does not use the home, or the reverse", text);
         (void)variables.getVariableValue(text);
     } catch (const ProcessExit&) {
         fuzz::finding("the resolver reported a failure", sink.lastText);

@@ -245,8 +245,9 @@ private:
 
 // ---- text ------------------------------------------------------------------
 
-// Wide text to the narrow text the Java runtime's C interface takes: the thread's
-// ANSI code page on Windows, UTF-8 elsewhere. False when it cannot be converted.
+// Wide text to the narrow text the Java runtime's C interface takes: the
+// process's ANSI code page on Windows, UTF-8 elsewhere. False when it cannot be
+// converted.
 bool toNarrow(const std::wstring& text, std::string& narrow);
 // Wide text from narrow text of the same kind. On Linux bytes that are not
 // UTF-8 (a file name in Latin-1) are kept as U+DC80 to U+DCFF, which toNarrow

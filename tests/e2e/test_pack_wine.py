@@ -64,23 +64,26 @@ class PackWineTest(LauncherTestCase):
         self.assertEqual(runs[1], runs[0])
 
     def test_utf8_makes_utf8_the_ansi_code_page(self):
-        # The splash file's name goes to the splash library through the ANSI
-        # code page on the launcher's first thread: Windows-1252 here before,
-        # UTF-8 once the manifest asks for it. (Wine 8 keeps 1252 for threads
-        # started later, where the JVM's options are narrowed; Windows 10 1903
-        # and later use the process's code page there as well.)
+        # The splash file's name (narrowed on the launcher's first thread) and
+        # the JVM's options (narrowed on the thread the JVM runs on) go through
+        # the process's ANSI code page: Windows-1252 here before, UTF-8 once
+        # the manifest asks for it.
         names = []
-        for options in ([], ["--utf8"]):
+        options = []
+        for pack_options in ([], ["--utf8"]):
             app = self.app(exe_name="Report.exe")
             make_java_home(app)
-            app.write_lap(LAP.encode() + "tovik.splash=splash \u00e9\u4e2d.png\n".encode("utf-8"))
-            if options:
-                run = pack(options + [app.exe, app.exe])
+            app.write_lap(LAP.encode() + "tovik.splash=splash \u00e9\u4e2d.png\n-Dname=\u00e9\u4e2d\n".encode("utf-8"))
+            if pack_options:
+                run = pack(pack_options + [app.exe, app.exe])
                 self.assertEqual((run.code, run.stderr), (0, ""), run)
             result = app.run(env=record_env(app))
             self.assertEqual((result.code, result.boxes), (0, []), result)
             names.append(named(app, "splash-load-file")[0][1].encode("utf-8", "surrogateescape"))
+            options.append([o[1].encode("utf-8", "surrogateescape") for o in named(app, "option")
+                            if o[1].startswith("-Dname=")])
         self.assertEqual(names, [b"splash \xe9?.png", "splash \u00e9\u4e2d.png".encode("utf-8")])
+        self.assertEqual(options, [[b"-Dname=\xe9?"], ["-Dname=\u00e9\u4e2d".encode("utf-8")]])
 
     def test_an_embedded_configuration_is_read_instead_of_the_file_beside_it(self):
         embedded = write(self.folder("embedded.lap"),

@@ -138,15 +138,20 @@ void PlaceholderWindow::destroy() {
     m_handle = nullptr;
 }
 
-bool toNarrow(const std::wstring& text, std::string& narrow) { return win32::inCodePage(CP_THREAD_ACP, text, narrow); }
+// The process's ANSI code page, as the JVM reads its options and the splash
+// library its file names (GetACP): the same as the thread's unless a thread
+// changed its locale, and UTF-8 in a program whose manifest asks for it
+// (tovik-pack --utf8), also on threads that Windows or Wine start with
+// another locale.
+bool toNarrow(const std::wstring& text, std::string& narrow) { return win32::inCodePage(CP_ACP, text, narrow); }
 
 std::wstring fromNarrow(const std::string& narrow) {
     if (narrow.empty()) return std::wstring();
     const int size = static_cast<int>(narrow.size());
-    const int needed = MultiByteToWideChar(CP_THREAD_ACP, 0, narrow.data(), size, nullptr, 0);
+    const int needed = MultiByteToWideChar(CP_ACP, 0, narrow.data(), size, nullptr, 0);
     if (needed <= 0) return std::wstring();
     std::wstring wide(static_cast<std::size_t>(needed), L'\0');
-    MultiByteToWideChar(CP_THREAD_ACP, 0, narrow.data(), size, &wide[0], needed);
+    MultiByteToWideChar(CP_ACP, 0, narrow.data(), size, &wide[0], needed);
     return wide;
 }
 

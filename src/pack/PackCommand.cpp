@@ -28,7 +28,7 @@ int runPackCommand(const std::vector<std::wstring>& arguments) {
                                     L" no longer matches and is removed: sign " + options.output + L" again");
         // The temporary file lives in this scope only: on any failure it is
         // removed before the failure is reported, and OUTPUT stays as it was.
-        ReplacementFile output(options.output);
+        ReplacementFile output(options.output, options.input);
         output.write(program.bytes);
         output.commit();
         return 0;

@@ -13,7 +13,8 @@ constexpr int kAttempts = 100;
 
 }  // namespace
 
-ReplacementFile::ReplacementFile(std::wstring target) : m_target(std::move(target)) {
+ReplacementFile::ReplacementFile(std::wstring target, std::wstring permissionsOf)
+    : m_target(std::move(target)), m_permissionsOf(std::move(permissionsOf)) {
     const std::wstring stem = m_target + L".tovik-pack-" + platform::decimalText(platform::processId()) + L"-";
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         const std::wstring candidate = stem + platform::decimalText(attempt) + L".tmp";
@@ -35,6 +36,8 @@ void ReplacementFile::write(const std::string& bytes) {
 }
 
 void ReplacementFile::commit() {
+    // The target's own permissions where there is one, else the source's.
+    if (!platform::copyFilePermissions(m_target, m_temporary)) platform::copyFilePermissions(m_permissionsOf, m_temporary);
     if (!platform::renameFile(m_temporary, m_target))
         throw LauncherError(L"cannot replace " + m_target + L" with the new program (is it in use, or a folder?)");
     m_committed = true;

@@ -11,8 +11,10 @@ namespace tovik::pack {
 class ReplacementFile {
 public:
     // Creates the temporary file; throws a LauncherError when the target's
-    // folder cannot be written.
-    explicit ReplacementFile(std::wstring target);
+    // folder cannot be written. The new file gets the permissions of
+    // `permissionsOf` (the target itself when it exists, else the file it
+    // is made from): an executable stays executable.
+    ReplacementFile(std::wstring target, std::wstring permissionsOf);
     ~ReplacementFile();
     ReplacementFile(const ReplacementFile&) = delete;
     ReplacementFile& operator=(const ReplacementFile&) = delete;
@@ -24,6 +26,7 @@ public:
 
 private:
     std::wstring m_target;
+    std::wstring m_permissionsOf;
     std::wstring m_temporary;
     bool m_committed = false;
 };

@@ -604,6 +604,10 @@ bool createNewFile(const std::wstring& path);
 // same step, so that another process sees the old file or the new one, never
 // a part.
 bool renameFile(const std::wstring& from, const std::wstring& to);
+// Gives `to` the access permissions of `from` (Linux: the mode bits, the
+// execute bits among them; Windows keeps what the folder gives). False when
+// `from` cannot be read or `to` cannot be changed.
+bool copyFilePermissions(const std::wstring& from, const std::wstring& to);
 // Deletes a file, also one marked read-only. False when it stays.
 bool removeFile(const std::wstring& path);
 // The bytes this user may still write on the folder's file system; false when

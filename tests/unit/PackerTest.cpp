@@ -11,6 +11,10 @@
 #include "pack/ReplacementFile.h"
 #include "pack/VersionResource.h"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace tovik {
 namespace {
 
@@ -143,7 +147,7 @@ TEST(ReplacementFile, TheTargetChangesOnlyWhenTheNewFileIsComplete) {
     const std::wstring target = dir.file(L"out.exe");
     dir.write(L"out.exe", "old");
     {
-        pack::ReplacementFile file(target);
+        pack::ReplacementFile file(target, dir.file(L"in.exe"));
         file.write("new bytes");
         std::string read;
         ASSERT_TRUE(platform::readFileBytes(target, read));
@@ -168,7 +172,7 @@ TEST(ReplacementFile, AnUncommittedFileLeavesNothingAndTheTargetAsItWas) {
     dir.write(L"out.exe", "old");
     std::wstring temporary;
     {
-        pack::ReplacementFile file(dir.file(L"out.exe"));
+        pack::ReplacementFile file(dir.file(L"out.exe"), dir.file(L"in.exe"));
         file.write("half");
         temporary = file.temporaryPath();
     }
@@ -176,17 +180,48 @@ TEST(ReplacementFile, AnUncommittedFileLeavesNothingAndTheTargetAsItWas) {
     EXPECT_FALSE(platform::readFileBytes(temporary, read));
     ASSERT_TRUE(platform::readFileBytes(dir.file(L"out.exe"), read));
     EXPECT_EQ(read, "old");
-    EXPECT_EQ(test::refusalOf([&] { pack::ReplacementFile(dir.file(L"no folder/out.exe")); }),
+    EXPECT_EQ(test::refusalOf([&] { pack::ReplacementFile(dir.file(L"no folder/out.exe"), dir.file(L"in.exe")); }),
               L"cannot create a temporary file beside " + dir.file(L"no folder/out.exe") +
                   L" (is its folder there and writable?)");
 }
+
+#ifndef _WIN32
+// A program stays executable: the new file takes the target's mode, or the
+// source's when there is no target yet.
+TEST(ReplacementFile, TheNewFileKeepsTheTargetsOrTheSourcesMode) {
+    test::TempDir dir;
+    // The temporary folder's names are ASCII.
+    const auto narrow = [](const std::wstring& text) { return std::string(text.begin(), text.end()); };
+    dir.write(L"in.exe", "in");
+    chmod(narrow(dir.file(L"in.exe")).c_str(), 0751);
+    const auto modeOf = [&](const std::wstring& name) {
+        struct stat info {};
+        stat(narrow(dir.file(name)).c_str(), &info);
+        return info.st_mode & 07777;
+    };
+    {
+        pack::ReplacementFile file(dir.file(L"new.exe"), dir.file(L"in.exe"));
+        file.write("bytes");
+        file.commit();
+    }
+    EXPECT_EQ(modeOf(L"new.exe"), 0751u);
+    dir.write(L"kept.exe", "old");
+    chmod(narrow(dir.file(L"kept.exe")).c_str(), 0700);
+    {
+        pack::ReplacementFile file(dir.file(L"kept.exe"), dir.file(L"in.exe"));
+        file.write("bytes");
+        file.commit();
+    }
+    EXPECT_EQ(modeOf(L"kept.exe"), 0700u);
+}
+#endif
 
 TEST(ReplacementFile, AFolderInTheTargetsPlaceIsNotReplaced) {
     test::TempDir dir;
     dir.mkdir(L"out.exe");
     std::wstring temporary;
     EXPECT_EQ(test::refusalOf([&] {
-                  pack::ReplacementFile file(dir.file(L"out.exe"));
+                  pack::ReplacementFile file(dir.file(L"out.exe"), dir.file(L"in.exe"));
                   temporary = file.temporaryPath();
                   file.write("bytes");
                   file.commit();

@@ -63,6 +63,12 @@ bool renameFile(const std::wstring& from, const std::wstring& to) {
     return rename(posix::toUtf8(from).c_str(), posix::toUtf8(to).c_str()) == 0;
 }
 
+bool copyFilePermissions(const std::wstring& from, const std::wstring& to) {
+    struct stat source {};
+    if (stat(posix::toUtf8(from).c_str(), &source) != 0) return false;
+    return chmod(posix::toUtf8(to).c_str(), source.st_mode & 07777) == 0;
+}
+
 bool removeFile(const std::wstring& path) { return unlink(posix::toUtf8(path).c_str()) == 0 || errno == ENOENT; }
 
 bool freeBytes(const std::wstring& folder, std::uint64_t& bytes) {

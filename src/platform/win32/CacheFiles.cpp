@@ -87,6 +87,9 @@ bool createNewFile(const std::wstring& path) {
     return file != nullptr;
 }
 
+// A new file takes the folder's permissions, as a copy made by hand does.
+bool copyFilePermissions(const std::wstring&, const std::wstring&) { return true; }
+
 bool renameFile(const std::wstring& from, const std::wstring& to) {
     if (hasNul(from) || hasNul(to)) return false;
     const std::wstring target = extendedLength(to);

@@ -165,6 +165,8 @@ std::wstring Properties::toString() const {
     // embedded in the program) and the encoding it was read in.
     if (!m_configurationFile.empty()) dump += L",m_configurationFile=" + m_configurationFile;
     if (!m_configurationFileEncoding.empty()) dump += L",m_configurationFileEncoding=" + m_configurationFileEncoding;
+    if (!m_singleInstance.empty()) dump += L",m_singleInstance=" + m_singleInstance;
+    if (!m_singleInstanceHandler.empty()) dump += L",m_singleInstanceHandler=" + m_singleInstanceHandler;
     for (std::size_t i = 0; i < m_javaSystemProperties.size(); ++i)
         dump += L",m_javaSystemProperties[" + platform::decimalText(i) + L"]=" + m_javaSystemProperties[i];
     for (std::size_t i = 0; i < m_commandLineArguments.size(); ++i)

@@ -157,6 +157,14 @@ public:
     void setJavaDownloadUrl(const std::wstring& value);
     const std::wstring& getJavaDownloadUrl() const { return m_javaDownloadUrl; }
 
+    // One instance per user (tovik.single.instance): the instance's name, or
+    // empty; and the application's method that takes later starts' arguments
+    // (tovik.single.instance.handler, CLASS.METHOD), or empty.
+    void setSingleInstance(const std::wstring& value) { m_singleInstance = value; }
+    const std::wstring& getSingleInstance() const { return m_singleInstance; }
+    void setSingleInstanceHandler(const std::wstring& value) { m_singleInstanceHandler = value; }
+    const std::wstring& getSingleInstanceHandler() const { return m_singleInstanceHandler; }
+
 private:
     void storeArgument(const std::wstring& value, std::size_t index);
     // `visited`: the identities of the folders the scan has entered.
@@ -209,6 +217,8 @@ private:
     bool m_startupCache = false;
     std::wstring m_startupCacheDir;
     std::wstring m_javaDownloadUrl;
+    std::wstring m_singleInstance;
+    std::wstring m_singleInstanceHandler;
 };
 
 // A Java class name as JNI names it: every '.' turned into '/'.

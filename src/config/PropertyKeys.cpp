@@ -60,6 +60,9 @@ const PropertyKey kKeys[] = {
     {L"tovik.startup.cache.dir"sv, [](P& p, E&, V v) { p.setStartupCacheDir(v); }},
     // What a failed JVM choice offers.
     {L"tovik.java.download.url"sv, [](P& p, E&, V v) { p.setJavaDownloadUrl(v); }},
+    // One instance per user.
+    {L"tovik.single.instance"sv, [](P& p, E&, V v) { p.setSingleInstance(v); }},
+    {L"tovik.single.instance.handler"sv, [](P& p, E&, V v) { p.setSingleInstanceHandler(v); }},
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "jvm/JavaRuntimeFiles.h"
 #include "jvm/JVMCandidate.h"
 #include "launch/DebugLog.h"
+#include "launch/JavaStrings.h"
 #include "launch/JvmOptions.h"
 #include "launch/MainMethod.h"
 #include "launch/StackSize.h"
@@ -61,12 +62,6 @@ StaticMethod optionalStaticMethod(jni::JNIEnv* env, const char* className, const
     if (method.clazz) method.id = env->functions->GetStaticMethodID(env, method.clazz, name, signature);
     env->functions->ExceptionClear(env);
     return method;
-}
-
-// A Java string made of wide text, UTF-16 throughout.
-jni::jstring javaString(jni::JNIEnv* env, const std::wstring& text) {
-    const std::u16string units = platform::toUtf16(text);
-    return env->functions->NewString(env, units.data(), static_cast<jni::jsize>(units.size()));
 }
 
 // The JVM attached to the calling thread for as long as it lives.
@@ -121,6 +116,12 @@ bool JVMLauncher::askToEnd(bool orSystemExit) {
     JVMLauncher* launcher = s_instance.load();
     if (!launcher) return false;
     return launcher->callInitiateExit() || (orSystemExit && launcher->callSystemExit(0));
+}
+
+bool JVMLauncher::callOnRunningJvm(const std::function<void(jni::JNIEnv*)>& work) {
+    platform::MutexLock hold(instanceLock());
+    JVMLauncher* launcher = s_instance.load();
+    return launcher && launcher->callAttached(work);
 }
 
 int JVMLauncher::launch() {
@@ -411,16 +412,8 @@ void JVMLauncher::applyJarManifest(jni::JNIEnv* env) {
 }
 
 jni::jobjectArray JVMLauncher::newArgumentArray(jni::JNIEnv* env) {
-    const std::vector<std::wstring> arguments = m_properties->getCommandLineArguments();
-    jni::jstring empty = env->functions->NewStringUTF(env, "");
-    jni::jclass stringClass = env->functions->FindClass(env, "java/lang/String");
-    jni::jobjectArray array =
-        stringClass ? env->functions->NewObjectArray(env, static_cast<jni::jsize>(arguments.size()), stringClass, empty)
-                    : nullptr;
+    jni::jobjectArray array = javaStringArray(env, m_properties->getCommandLineArguments());
     if (!array) throw LauncherError(L"Error creating new object array to hold command line arguments.");
-    // UTF-16 throughout: every character reaches Java unchanged.
-    for (std::size_t i = 0; i < arguments.size(); ++i)
-        env->functions->SetObjectArrayElement(env, array, static_cast<jni::jsize>(i), javaString(env, arguments[i]));
     if (exceptionPending(env))
         describeAndThrow(env, L"Error occurred while setting command line arguments for the Java class " + m_mainClassForJni);
     return array;
@@ -472,6 +465,14 @@ bool JVMLauncher::callInitiateExit() {
     }
     if (exceptionPending(env)) env->functions->ExceptionDescribe(env);
     return false;
+}
+
+bool JVMLauncher::callAttached(const std::function<void(jni::JNIEnv*)>& work) {
+    platform::MutexLock hold(m_otherThreadCalls);
+    AttachedThread attached(m_javaVM.load());
+    if (!attached.env()) return false;
+    work(attached.env());
+    return true;
 }
 
 bool JVMLauncher::callSystemExit(int code) {

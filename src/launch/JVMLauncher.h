@@ -63,11 +63,23 @@ public:
     // does not run. Any thread, at any time, as callInitiateExit.
     bool callSystemExit(int code);
 
+    // Runs `work` on the calling thread attached to the running JVM, and
+    // detaches it after: an exception that `work` leaves pending goes to the
+    // thread's uncaught-exception handler then, as any Java thread's does.
+    // False when the JVM does not run. Any thread, at any time, as
+    // callInitiateExit; the JVM's end waits for the call.
+    bool callAttached(const std::function<void(jni::JNIEnv*)>& work);
+
     // Asks the running Java program to end, from any thread (a console
     // event, a service's stop request): the main class's initiateExit(0),
     // else, when `orSystemExit`, System.exit(0). The launcher cannot go while
     // the call runs. False when no launcher exists or neither could be called.
     static bool askToEnd(bool orSystemExit);
+
+    // callAttached on the launcher that exists, held in place for the call
+    // (as askToEnd holds it); false when there is none or its JVM does not
+    // run.
+    static bool callOnRunningJvm(const std::function<void(jni::JNIEnv*)>& work);
 
     // The launcher while it exists: the one that console events, other
     // threads' requests and the JVM's hooks reach. Set and cleared by the

@@ -43,13 +43,17 @@ jni::jint modifiersOf(jni::JNIEnv* env, jni::jobject reflected, const char* type
 }
 
 bool isPrivate(jni::JNIEnv* env, jni::jclass clazz, jni::jmethodID method, bool isStatic) {
-    jni::jobject reflected = env->functions->ToReflectedMethod(env, clazz, method, isStatic ? 1 : 0);
-    const bool result = (modifiersOf(env, reflected, "java/lang/reflect/Member") & kPrivate) != 0;
-    if (reflected) env->functions->DeleteLocalRef(env, reflected);
-    return result;
+    return (methodModifiers(env, clazz, method, isStatic) & kPrivate) != 0;
 }
 
 }  // namespace
+
+jni::jint methodModifiers(jni::JNIEnv* env, jni::jclass clazz, jni::jmethodID method, bool isStatic) {
+    jni::jobject reflected = env->functions->ToReflectedMethod(env, clazz, method, isStatic ? 1 : 0);
+    const jni::jint modifiers = modifiersOf(env, reflected, "java/lang/reflect/Member");
+    if (reflected) env->functions->DeleteLocalRef(env, reflected);
+    return modifiers;
+}
 
 MainMethod MainMethod::find(jni::JNIEnv* env, jni::jclass mainClass, const std::wstring& className) {
     for (const bool withArguments : {true, false}) {

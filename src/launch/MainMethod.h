@@ -11,6 +11,10 @@
 
 namespace tovik {
 
+// The modifiers of a method (java.lang.reflect.Modifier's bits) as
+// reflection gives them; 0 when it gives none.
+jni::jint methodModifiers(jni::JNIEnv* env, jni::jclass clazz, jni::jmethodID method, bool isStatic);
+
 class MainMethod {
 public:
     // Finds the main method of `mainClass` (named `className` in messages).

@@ -140,6 +140,10 @@ void ServiceRunner::work(const std::vector<std::wstring>& startArguments) {
     if (const unsigned long error = m_host.redirectOutput(settings.outputLog(), settings.errorLog()))
         throw LauncherError(L"Cannot open the service's log files " + settings.outputLog() + L" and " +
                             settings.errorLog() + L", system error " + platform::decimalText(error));
+    // The service control manager runs a service once already.
+    if (!properties.getSingleInstance().empty())
+        writeErrorLog(L"tovik.single.instance is ignored: the service control manager runs a service as one "
+                      L"instance.");
     // The stop protocol asks the program to end; the console events that a
     // service process also receives are not for it.
     properties.setTrapConsoleCtrl(L"");

@@ -5,8 +5,12 @@
 #include "base/PathText.h"
 #include "cache/CacheHelper.h"
 #include "config/Properties.h"
+#include "instance/InstanceOwner.h"
+#include "instance/LaterStart.h"
+#include "launch/DebugLog.h"
 #include "launch/JVMLauncher.h"
 #include "platform/platform.h"
+#include "startup/HandOffDelivery.h"
 #include "startup/LaunchSession.h"
 
 namespace tovik {
@@ -98,7 +102,30 @@ int launchWithProperties(LaunchSession& session) {
 }
 
 int launchSession(LaunchSession& session) {
-    JVMLauncher launcher(&session.properties(), session.choiceLog());
+    Properties& properties = session.properties();
+    const std::wstring& name = properties.getSingleInstance();
+    if (name.empty()) {
+        JVMLauncher launcher(&properties, session.choiceLog());
+        return launcher.launch();
+    }
+    // One instance per user: a later start hands its arguments to the first
+    // and is done; the first serves later starts for as long as it runs.
+    std::unique_ptr<platform::InstanceChannel> channel = guarded(nullptr, Messages::Shown, [&] {
+        return claimInstance(name, HandOff{properties.getCallerDir(), properties.getCommandLineArguments()});
+    });
+    if (!channel) {
+        const std::wstring& file = properties.getDebugFile();
+        if (!file.empty()) {
+            writeDebugLine(file, debugHeader(properties));
+            writeDebugLine(file, L"Single instance " + name + L": the arguments went to the running program.");
+        }
+        return 0;
+    }
+    HandOffDelivery delivery(properties);
+    InstanceOwner owner(std::move(channel), [&delivery](HandOff handOff) { delivery.receive(std::move(handOff)); });
+    LaunchHooks hooks;
+    hooks.beforeMain = [&delivery] { delivery.jvmRunning(); };
+    JVMLauncher launcher(&properties, session.choiceLog(), std::move(hooks));
     return launcher.launch();
 }
 

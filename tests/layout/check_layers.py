@@ -22,7 +22,9 @@ STANDS_ON = {
     "config": ["jvm"],
     "cache": ["config", "jar", "jni"],
     "launch": ["cache"],
-    "startup": ["launch"],
+    # One instance per user: the hand-off's protocol and its two ends.
+    "instance": ["base"],
+    "startup": ["launch", "instance"],
     # tovik-pack: beside the launcher, on the configuration reader (which
     # checks the .lap file it embeds).
     "pack": ["config"],

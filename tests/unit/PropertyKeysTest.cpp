@@ -23,7 +23,8 @@ std::wstring fingerprint(const Properties& p) {
          {&p.getJavaBundle(), &p.getServiceName(), &p.getServiceDisplayName(), &p.getServiceDescription(),
           &p.getServiceOptionInstall(), &p.getServiceOptionUninstall(), &p.getErrorDefaultText(), &p.getSplashFile(),
           &p.getWorkingDir(), &p.getServiceStart(), &p.getServiceAccount(), &p.getServiceStopTimeout(),
-          &p.getServiceRestart(), &p.getServiceLogDir()})
+          &p.getServiceRestart(), &p.getServiceLogDir(), &p.getJavaDownloadUrl(), &p.getSingleInstance(),
+          &p.getSingleInstanceHandler()})
         text += L"|" + *field;
     for (std::int32_t number : {p.getMemoryMax(), p.getMemoryInit(), p.getMemoryMaxUpperLimit(),
                                 p.getMemoryMaxLowerLimit(), p.getMemoryInitUpperLimit(), p.getMemoryInitLowerLimit(),
@@ -61,7 +62,9 @@ TEST(PropertyKeys, TheTableHoldsEveryKeyInOrder) {
         L"tovik.service.account", L"tovik.service.stop.timeout", L"tovik.service.restart", L"tovik.service.log.dir",
         L"tovik.startup.cache",
         L"tovik.startup.cache.dir",
-        L"tovik.java.download.url"};
+        L"tovik.java.download.url",
+        L"tovik.single.instance",
+        L"tovik.single.instance.handler"};
     Strings names;
     for (const PropertyKey* key = propertyKeysBegin(); key != propertyKeysEnd(); ++key) names.emplace_back(key->name);
     EXPECT_EQ(names, expected);
@@ -166,6 +169,12 @@ protected:
             {L"tovik.startup.cache.dir=" + dir.file(L"cache"), [this](Properties& p) {
                  EXPECT_EQ(p.getStartupCacheDir(), dir.file(L"cache"));
              }},
+            {L"tovik.java.download.url=https://example.com/java",
+             [](Properties& p) { EXPECT_EQ(p.getJavaDownloadUrl(), L"https://example.com/java"); }},
+            {L"tovik.single.instance=Example Report",
+             [](Properties& p) { EXPECT_EQ(p.getSingleInstance(), L"Example Report"); }},
+            {L"tovik.single.instance.handler=com.example.Main.openFiles",
+             [](Properties& p) { EXPECT_EQ(p.getSingleInstanceHandler(), L"com.example.Main.openFiles"); }},
         };
     }
 
@@ -175,7 +184,7 @@ protected:
 
 TEST_F(KeyDispatch, EachKeyReachesItsOwnSetterAndNothingElse) {
     const std::vector<KeyCase> all = cases();
-    ASSERT_EQ(all.size(), 41u);
+    ASSERT_EQ(all.size(), 44u);
     const std::wstring untouched = fingerprint(Properties());
     for (std::size_t i = 0; i < all.size(); ++i) {
         SCOPED_TRACE(all[i].line);

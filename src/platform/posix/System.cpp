@@ -76,6 +76,8 @@ void ErrorSink::show(const std::wstring&, const std::wstring& text, const std::w
 void Desktop::showWarning(const std::wstring&, const std::wstring&) {}
 bool Desktop::askYesNo(const std::wstring&, const std::wstring&) { return false; }
 bool Desktop::openInBrowser(const std::wstring&) { return false; }
+void Desktop::allowForeground(unsigned long) {}
+void Desktop::bringWindowForward() {}
 
 void ErrorSink::end() { std::exit(1); }
 

@@ -122,6 +122,32 @@ bool Desktop::openInBrowser(const std::wstring& url) {
     return reinterpret_cast<INT_PTR>(result) > 32;
 }
 
+void Desktop::allowForeground(unsigned long processId) {
+    AllowSetForegroundWindow(processId != 0 ? processId : ASFW_ANY);
+}
+
+namespace {
+
+// The first visible top-level window of this process that no other window owns.
+BOOL CALLBACK findOwnWindow(HWND window, LPARAM found) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process != GetCurrentProcessId() || !IsWindowVisible(window) || GetWindow(window, GW_OWNER) != nullptr)
+        return TRUE;
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+}
+
+}  // namespace
+
+void Desktop::bringWindowForward() {
+    HWND window = nullptr;
+    EnumWindows(&findOwnWindow, reinterpret_cast<LPARAM>(&window));
+    if (!window) return;
+    if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
+    SetForegroundWindow(window);
+}
+
 void ErrorSink::end() { std::exit(1); }
 
 PlaceholderWindow::PlaceholderWindow() {

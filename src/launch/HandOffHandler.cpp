@@ -1,0 +1,55 @@
+#include "launch/HandOffHandler.h"
+
+#include <utility>
+
+#include "base/Utf8Text.h"
+#include "config/Properties.h"
+#include "launch/JavaStrings.h"
+#include "launch/MainMethod.h"
+
+namespace tovik {
+namespace {
+
+constexpr jni::jint kPublic = 0x0001;
+const char* const kWithDirectory = "([Ljava/lang/String;Ljava/lang/String;)V";
+const char* const kArgumentsOnly = "([Ljava/lang/String;)V";
+
+}  // namespace
+
+HandOffHandler::HandOffHandler(std::wstring configured) : m_configured(std::move(configured)) {
+    const std::size_t dot = m_configured.rfind(L'.');
+    if (dot == std::wstring::npos || dot == 0 || dot + 1 == m_configured.size()) return;
+    m_className = jniClassName(m_configured.substr(0, dot));
+    m_methodName = m_configured.substr(dot + 1);
+}
+
+std::wstring HandOffHandler::call(jni::JNIEnv* env, const std::vector<std::wstring>& arguments,
+                                  const std::wstring& workingDirectory) const {
+    if (m_className.empty()) return L"it is not written as CLASS.METHOD";
+    const std::string className = toModifiedUtf8(m_className);
+    jni::jclass clazz = env->functions->FindClass(env, className.c_str());
+    if (env->functions->ExceptionOccurred(env)) {
+        // Why it failed (a static initializer that threw) is the JVM's to say.
+        env->functions->ExceptionDescribe(env);
+        return L"the class " + m_className + L" cannot be loaded";
+    }
+    if (!clazz) return L"the class " + m_className + L" is not found";
+
+    const std::string methodName = toModifiedUtf8(m_methodName);
+    for (const char* signature : {kWithDirectory, kArgumentsOnly}) {
+        jni::jmethodID method = env->functions->GetStaticMethodID(env, clazz, methodName.c_str(), signature);
+        env->functions->ExceptionClear(env);
+        if (!method || !(methodModifiers(env, clazz, method, true) & kPublic)) continue;
+        jni::jobjectArray array = javaStringArray(env, arguments);
+        if (!array || env->functions->ExceptionOccurred(env)) return L"its arguments cannot be made";
+        if (signature == kWithDirectory)
+            env->functions->CallStaticVoidMethod(env, clazz, method, array, javaString(env, workingDirectory));
+        else
+            env->functions->CallStaticVoidMethod(env, clazz, method, array);
+        return std::wstring();
+    }
+    return m_className + L" has no public static method " + m_methodName + L"(String[], String) or " + m_methodName +
+           L"(String[])";
+}
+
+}  // namespace tovik

@@ -12,8 +12,9 @@ constexpr unsigned kAcceptSliceMs = 200;
 
 }  // namespace
 
-InstanceOwner::InstanceOwner(std::unique_ptr<platform::InstanceChannel> channel, Receiver receiver)
-    : m_channel(std::move(channel)), m_receiver(std::move(receiver)) {
+InstanceOwner::InstanceOwner(std::unique_ptr<platform::InstanceChannel> channel, Receiver receiver,
+                             unsigned peerTimeoutMs)
+    : m_channel(std::move(channel)), m_receiver(std::move(receiver)), m_peerTimeoutMs(peerTimeoutMs) {
     m_thread = platform::Thread::start([this] { serveAll(); });
 }
 
@@ -43,7 +44,7 @@ void InstanceOwner::serveAll() {
         {
             std::unique_ptr<platform::InstanceConnection> peer = m_channel->accept(kAcceptSliceMs);
             if (!peer) continue;
-            taken = serve(*peer, handOff);
+            taken = serve(*peer, handOff, m_peerTimeoutMs);
         }
         if (taken && m_receiver) m_receiver(std::move(handOff));
     }

@@ -21,7 +21,8 @@ public:
     // How long a peer may take to send its message.
     static constexpr unsigned kPeerTimeoutMs = 5000;
 
-    InstanceOwner(std::unique_ptr<platform::InstanceChannel> channel, Receiver receiver);
+    InstanceOwner(std::unique_ptr<platform::InstanceChannel> channel, Receiver receiver,
+                  unsigned peerTimeoutMs = kPeerTimeoutMs);
     // Stops serving; the instance is free once the owner is gone.
     ~InstanceOwner();
     InstanceOwner(const InstanceOwner&) = delete;
@@ -36,6 +37,7 @@ private:
 
     std::unique_ptr<platform::InstanceChannel> m_channel;
     Receiver m_receiver;
+    unsigned m_peerTimeoutMs;
     std::atomic<bool> m_stopping{false};
     std::unique_ptr<platform::Thread> m_thread;
 };

@@ -187,6 +187,18 @@ TEST(InstanceOwner, HostilePeersAreDroppedAndTheOwnerServesOn) {
     std::unique_ptr<platform::InstanceChannel> channel;
     std::wstring error;
     ASSERT_EQ(platform::InstanceChannel::claim(key, channel, error), platform::InstanceChannel::Claim::Owned);
+    platform::Mutex lock;
+    std::vector<HandOff> received;
+    platform::Event arrived;
+    // A peer has 300 ms here to send its message.
+    InstanceOwner owner(
+        std::move(channel),
+        [&](HandOff handOff) {
+            platform::MutexLock hold(lock);
+            received.push_back(std::move(handOff));
+            arrived.set();
+        },
+        300);
     struct Case {
         const char* what;
         std::string bytes;
@@ -196,33 +208,38 @@ TEST(InstanceOwner, HostilePeersAreDroppedAndTheOwnerServesOn) {
         {"a count that lies", header("TVK1", 8) + number(5) + number(0)},
         {"silent", ""},
         {"cut short", header("TVK1", 100) + number(1)},
+        {"not UTF-8", header("TVK1", 9) + number(1) + number(1) + "\xFF"},
     };
     for (const Case& c : cases) {
-        // The peer connects first (to the owner's one pipe, or the socket's
-        // backlog), then the owner serves it.
-        std::unique_ptr<platform::InstanceConnection> peer = platform::InstanceChannel::connect(key, 2000);
+        std::unique_ptr<platform::InstanceConnection> peer = platform::InstanceChannel::connect(key, 3000);
         ASSERT_NE(peer, nullptr) << c.what;
         ASSERT_TRUE(c.bytes.empty() || peer->send(c.bytes, 2000)) << c.what;
-        std::unique_ptr<platform::InstanceConnection> served = channel->accept(2000);
-        ASSERT_NE(served, nullptr) << c.what;
-        HandOff handOff{L"untouched", {}};
-        EXPECT_FALSE(InstanceOwner::serve(*served, handOff, 300)) << c.what;
-        EXPECT_EQ(handOff.workingDirectory, L"untouched") << c.what;
-        // No answer reaches the peer.
-        peer.reset();
-        served.reset();
+        // The owner closes without the answer that a taken hand-off gets.
+        std::string answer;
+        EXPECT_FALSE(peer->receive(1, answer, 3000)) << c.what;
     }
-    // A well-formed hand-off is still taken.
-    platform::Event arrived;
-    std::wstring directory;
-    InstanceOwner owner(std::move(channel), [&](HandOff handOff) {
-        directory = handOff.workingDirectory;
-        arrived.set();
-    });
+    // A well-formed hand-off is still taken, and it is the only one.
     RecordingDesktop desktop;
     EXPECT_EQ(claimInstance(name, HandOff{L"/after", {}}), nullptr);
     ASSERT_TRUE(arrived.wait(5000));
-    EXPECT_EQ(directory, L"/after");
+    platform::MutexLock hold(lock);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].workingDirectory, L"/after");
+}
+
+TEST(InstanceOwner, ServesOneConnectionAndLeavesTheHandOffAloneWhenItIsBroken) {
+    const std::wstring key = instanceKey(uniqueName(L"serve"));
+    std::unique_ptr<platform::InstanceChannel> channel;
+    std::wstring error;
+    ASSERT_EQ(platform::InstanceChannel::claim(key, channel, error), platform::InstanceChannel::Claim::Owned);
+    std::unique_ptr<platform::InstanceConnection> peer = platform::InstanceChannel::connect(key, 2000);
+    ASSERT_NE(peer, nullptr);
+    ASSERT_TRUE(peer->send(header("TVK1", 0x80000000u), 2000));
+    std::unique_ptr<platform::InstanceConnection> served = channel->accept(2000);
+    ASSERT_NE(served, nullptr);
+    HandOff handOff{L"untouched", {}};
+    EXPECT_FALSE(InstanceOwner::serve(*served, handOff, 300));
+    EXPECT_EQ(handOff.workingDirectory, L"untouched");
 }
 
 TEST(HandOffDelivery, EachHandOffBringsTheWindowForward) {

@@ -12,6 +12,8 @@
 #include "FakeServices.h"
 #include "ProgramLapFile.h"
 #include "TestSupport.h"
+#include "instance/InstanceKey.h"
+#include "platform/DecimalText.h"
 #include "base/TextReaders.h"
 #include "startup/ServiceSettings.h"
 #include "startup/Startup.h"
@@ -215,6 +217,23 @@ TEST(ServiceRunner, TheServiceReadsNoDebugLogFromTheEnvironment) {
     }
     EXPECT_TRUE(platform::readFileBytes(log, bytes));
     EXPECT_NE(bytes.find("The chosen JVM: "), std::string::npos) << bytes;
+}
+
+// A service runs once by the service control manager's rule: the single
+// instance is not claimed (a name that another process owns does not stop
+// it) and its error log says that the key is ignored.
+TEST(ServiceRunner, TheServiceIgnoresTheSingleInstance) {
+    ServiceApp app;
+    const std::wstring name = L"Tovik unit service " + platform::decimalText(platform::processId());
+    app.writeLap("tovik.single.instance=" + test::narrow(name) + "\n");
+    std::unique_ptr<platform::InstanceChannel> taken;
+    std::wstring error;
+    ASSERT_EQ(platform::InstanceChannel::claim(instanceKey(name), taken, error), platform::InstanceChannel::Claim::Owned);
+    ProgramRun run(app.argv());
+    run.join();
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(app.callsOf("main"), 1u);
+    EXPECT_NE(app.errorLog().find("tovik.single.instance is ignored"), std::string::npos) << app.errorLog();
 }
 
 TEST(ServiceRunner, EveryEndIsReportedOnceWithTheProgramsCodeAndFailuresGoToBothLogs) {

@@ -18,12 +18,14 @@ public:
     const std::wstring& configured() const { return m_configured; }
 
     // Calls the method on the thread of `env`. Empty when it was called (an
-    // exception it threw is left pending); else why it cannot be called.
+    // exception it threw is left pending); else why it cannot be called, and
+    // no exception is left pending.
     std::wstring call(jni::JNIEnv* env, const std::vector<std::wstring>& arguments,
                       const std::wstring& workingDirectory) const;
 
 private:
     std::wstring m_configured;
+    std::wstring m_classText;  // as configured
     std::wstring m_className;  // as JNI names it
     std::wstring m_methodName;
 };

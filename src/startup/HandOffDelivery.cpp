@@ -50,6 +50,9 @@ void HandOffDelivery::receive(HandOff handOff) {
 void HandOffDelivery::deliver(const HandOff& handOff) {
     while (!m_running.wait(kWaitSliceMs))
         if (m_stopping) return;
+    // A handler that could not be called once will not be callable later:
+    // the program runs on without it.
+    if (m_reported) return;
     std::wstring problem;
     JVMLauncher::callOnRunningJvm(
         [&](jni::JNIEnv* env) { problem = m_handler.call(env, handOff.arguments, handOff.workingDirectory); });

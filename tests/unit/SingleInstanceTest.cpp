@@ -19,13 +19,15 @@
 namespace tovik {
 namespace {
 
-std::string header(const char* magic, std::uint32_t length) {
-    std::string bytes(magic, 4);
-    for (int i = 0; i < 4; ++i) bytes += static_cast<char>((length >> (8 * i)) & 0xFF);
+// A 32-bit number as the wire writes it, little-endian.
+std::string number(std::uint32_t value) {
+    std::string bytes;
+    for (int i = 0; i < 4; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
     return bytes;
 }
 
-std::string number(std::uint32_t value) { return header("", value).substr(4); }
+// `magic` is four characters.
+std::string header(const char* magic, std::uint32_t length) { return std::string(magic, 4) + number(length); }
 
 // A name no other test run uses at the same time.
 std::wstring uniqueName(const wchar_t* what) {

@@ -451,22 +451,6 @@ bool JVMLauncher::consoleCtrlHandler(platform::ConsoleEvent event) {
     return false;
 }
 
-bool JVMLauncher::callInitiateExit() {
-    platform::MutexLock hold(m_otherThreadCalls);
-    AttachedThread attached(m_javaVM.load());
-    jni::JNIEnv* env = attached.env();
-    if (!env) return false;
-    const std::string jniName = toModifiedUtf8(m_mainClassForJni);
-    jni::jclass clazz = env->functions->FindClass(env, jniName.c_str());
-    jni::jmethodID method = clazz ? env->functions->GetStaticMethodID(env, clazz, "initiateExit", "(I)V") : nullptr;
-    if (method) {
-        env->functions->CallStaticVoidMethod(env, clazz, method, static_cast<jni::jint>(0));
-        return true;
-    }
-    if (exceptionPending(env)) env->functions->ExceptionDescribe(env);
-    return false;
-}
-
 bool JVMLauncher::callAttached(const std::function<void(jni::JNIEnv*)>& work) {
     platform::MutexLock hold(m_otherThreadCalls);
     AttachedThread attached(m_javaVM.load());
@@ -475,15 +459,31 @@ bool JVMLauncher::callAttached(const std::function<void(jni::JNIEnv*)>& work) {
     return true;
 }
 
+bool JVMLauncher::callInitiateExit() {
+    bool called = false;
+    callAttached([&](jni::JNIEnv* env) {
+        const std::string jniName = toModifiedUtf8(m_mainClassForJni);
+        jni::jclass clazz = env->functions->FindClass(env, jniName.c_str());
+        jni::jmethodID method = clazz ? env->functions->GetStaticMethodID(env, clazz, "initiateExit", "(I)V") : nullptr;
+        if (method) {
+            env->functions->CallStaticVoidMethod(env, clazz, method, static_cast<jni::jint>(0));
+            called = true;
+        } else if (exceptionPending(env)) {
+            env->functions->ExceptionDescribe(env);
+        }
+    });
+    return called;
+}
+
 bool JVMLauncher::callSystemExit(int code) {
-    platform::MutexLock hold(m_otherThreadCalls);
-    AttachedThread attached(m_javaVM.load());
-    jni::JNIEnv* env = attached.env();
-    if (!env) return false;
-    const StaticMethod exit = optionalStaticMethod(env, "java/lang/System", "exit", "(I)V");
-    if (!exit.id) return false;
-    env->functions->CallStaticVoidMethod(env, exit.clazz, exit.id, static_cast<jni::jint>(code));
-    return true;
+    bool called = false;
+    callAttached([&](jni::JNIEnv* env) {
+        const StaticMethod exit = optionalStaticMethod(env, "java/lang/System", "exit", "(I)V");
+        if (!exit.id) return;
+        env->functions->CallStaticVoidMethod(env, exit.clazz, exit.id, static_cast<jni::jint>(code));
+        called = true;
+    });
+    return called;
 }
 
 }  // namespace tovik

@@ -11,6 +11,7 @@ import re
 import shutil
 import subprocess
 import tempfile
+import time
 import unittest
 
 PLATFORM = os.environ.get("TOVIK_PLATFORM", "linux")
@@ -369,3 +370,22 @@ class LauncherTestCase(unittest.TestCase):
         expected = default if message is None else default + " " + message
         self.assertEqual(result.text, expected, result)
         self.assertEqual(len(result.boxes), 1, result)
+
+
+def wait_for(predicate, timeout, step=0.05):
+    """The predicate's value once it is true, or its last value when
+    `timeout` seconds have passed."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value or time.monotonic() > deadline:
+            return value
+        time.sleep(step)
+
+
+def read_text(path):
+    """A file's text as UTF-8; empty when there is no file yet."""
+    if not os.path.exists(path):
+        return ""
+    with open(path, "rb") as f:
+        return f.read().decode("utf-8", "replace")

@@ -19,7 +19,7 @@ import threading
 import time
 import unittest
 
-from harness import JDK17, LauncherTestCase, PLATFORM, SOURCE_DIR, run
+from harness import JDK17, LauncherTestCase, PLATFORM, SOURCE_DIR, read_text, run, wait_for
 
 JAVA_HOME = JDK17
 JAVAC = os.path.join(JAVA_HOME, "bin", "javac")
@@ -93,20 +93,8 @@ def converse(path, data, timeout=12.0):
         return answer, time.monotonic() - sent
 
 
-def wait_for(predicate, timeout, step=0.05):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value or time.monotonic() > deadline:
-            return value
-        time.sleep(step)
 
 
-def read_text(path):
-    if not os.path.exists(path):
-        return ""
-    with open(path, "rb") as f:
-        return f.read().decode("utf-8", "replace")
 
 
 class Owner:

@@ -10,7 +10,7 @@ import unittest
 import uuid
 
 from fakejvm import make_java_home, named, record_env, records
-from harness import (CONSOLE_PROGRAM, PROGRAM, LauncherTestCase, Result, parse_boxes, skip_unless,
+from harness import (CONSOLE_PROGRAM, PROGRAM, LauncherTestCase, Result, parse_boxes, read_text, skip_unless, wait_for,
                      to_windows_path, wine_env, wine_loader_command)
 
 WITH_DIRECTORY = "([Ljava/lang/String;Ljava/lang/String;)V"
@@ -19,20 +19,8 @@ HANDLER = "com.example.Handoff.receive"
 PREFIX = "The single-instance handler %s cannot be called: " % HANDLER
 
 
-def wait_for(predicate, timeout, step=0.1):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value or time.monotonic() > deadline:
-            return value
-        time.sleep(step)
 
 
-def read(path):
-    if not os.path.exists(path):
-        return ""
-    with open(path, "rb") as f:
-        return f.read().decode("utf-8", "replace")
 
 
 class Owner:
@@ -55,8 +43,8 @@ class Owner:
 
     def result(self):
         """What the user saw so far, as harness.run gives it."""
-        stderr = read(self.err)
-        return Result(self.proc.poll(), read(self.out), stderr, parse_boxes(stderr))
+        stderr = read_text(self.err)
+        return Result(self.proc.poll(), read_text(self.out), stderr, parse_boxes(stderr))
 
     def stop(self):
         open(self.app.path("stop"), "wb").close()
@@ -183,13 +171,13 @@ class SingleInstanceWineTest(LauncherTestCase):
                 owner = self.start_owner(app, self.owner_env(app, handler, TOVIK_DEBUG_FILE=to_windows_path(debug)))
 
                 def logged():
-                    return [l for l in read(debug).splitlines() if l.startswith(PREFIX)]
+                    return [l for l in read_text(debug).splitlines() if l.startswith(PREFIX)]
 
                 self.later(app, ["one"])
-                self.assertTrue(wait_for(logged, 30), (owner, read(debug)))
+                self.assertTrue(wait_for(logged, 30), (owner, read_text(debug)))
                 self.later(app, ["two"])
                 time.sleep(1)  # a second report would show up here
-                self.assertEqual(len(logged()), 1, read(debug))
+                self.assertEqual(len(logged()), 1, read_text(debug))
                 if program == CONSOLE_PROGRAM:
                     self.assertEqual(len([l for l in owner.result().error_lines if l.startswith(PREFIX)]), 1, owner)
                 self.assertEqual(self.handler_calls(app), [])

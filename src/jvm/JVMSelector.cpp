@@ -175,18 +175,7 @@ void JVMSelector::locateJvms(std::vector<JVMCandidate>& candidates) {
             noteFound(candidates, before, L"HKLM\\" + std::wstring(source.keyPath));
         }
         for (const std::wstring& folder : installationFolders()) {
-            for (const std::wstring& home : JavaHomeFolder::homesIn(folder)) {
-                JVMCandidate candidate;
-                std::wstring whyNot;
-                if (!JavaHomeFolder::describe(home, candidate, whyNot)) {
-                    note(L"Left out {}: {}", {home, whyNot});
-                    leaveOut(LeftOutJvm::Reason::NotAJavaHome, candidate, whyNot);
-                    m_leftOut.back().javaHome = home;
-                    continue;
-                }
-                candidates.push_back(candidate);
-                noteFound(candidates, candidates.size() - 1, folder);
-            }
+            for (const std::wstring& home : JavaHomeFolder::homesIn(folder)) takeJavaHome(candidates, home, folder);
         }
     });
 }
@@ -197,17 +186,22 @@ void JVMSelector::locateJavaHomeJvm(std::vector<JVMCandidate>& candidates) {
         if (!platform::getEnvironment(L"JAVA_HOME", home) || home.empty()) return;
         home = withoutTrailingSeparators(home);
         note(L"No installed JVM was acceptable; trying JAVA_HOME {}", {home});
-        JVMCandidate candidate;
-        std::wstring whyNot;
-        if (!JavaHomeFolder::describe(home, candidate, whyNot)) {
-            note(L"Left out {}: {}", {home, whyNot});
-            leaveOut(LeftOutJvm::Reason::NotAJavaHome, candidate, whyNot);
-            m_leftOut.back().javaHome = home;
-            return;
-        }
-        candidates.push_back(candidate);
-        noteFound(candidates, candidates.size() - 1, L"JAVA_HOME");
+        takeJavaHome(candidates, home, L"JAVA_HOME");
     });
+}
+
+void JVMSelector::takeJavaHome(std::vector<JVMCandidate>& candidates, const std::wstring& home,
+                               const std::wstring& where) {
+    JVMCandidate candidate;
+    std::wstring whyNot;
+    if (!JavaHomeFolder::describe(home, candidate, whyNot)) {
+        note(L"Left out {}: {}", {home, whyNot});
+        leaveOut(LeftOutJvm::Reason::NotAJavaHome, candidate, whyNot);
+        m_leftOut.back().javaHome = home;
+        return;
+    }
+    candidates.push_back(candidate);
+    noteFound(candidates, candidates.size() - 1, where);
 }
 
 void JVMSelector::separateClientAndServerJvms(std::vector<JVMCandidate>& candidates) {

@@ -65,6 +65,8 @@ private:
     // One line of the log: the pattern with its places filled (base/TextFormat.h).
     void note(std::wstring_view pattern, std::initializer_list<std::wstring_view> arguments);
     void noteFound(const std::vector<JVMCandidate>& candidates, std::size_t from, const std::wstring& where);
+    // Takes the Java home as a candidate found in `where`, or leaves it out with the reason.
+    void takeJavaHome(std::vector<JVMCandidate>& candidates, const std::wstring& home, const std::wstring& where);
     // Keeps a left-out installation for the explanation of a failed choice.
     void leaveOut(LeftOutJvm::Reason reason, const JVMCandidate& candidate, const std::wstring& detail);
 

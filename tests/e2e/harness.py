@@ -389,3 +389,37 @@ def read_text(path):
         return ""
     with open(path, "rb") as f:
         return f.read().decode("utf-8", "replace")
+
+
+class RunningStart:
+    """A start of the program left running while the test goes on (an
+    instance's owner), its output in files of the app's folder; killed at
+    the test's end. The tests' main methods wait until the app's file
+    "stop" exists."""
+
+    def __init__(self, test, app, command, env, cwd=None, tag="owner"):
+        self.app = app
+        self.out = app.path(tag + ".out")
+        self.err = app.path(tag + ".err")
+        with open(self.out, "wb") as out, open(self.err, "wb") as err:
+            self.proc = subprocess.Popen(command, cwd=cwd or app.root, env=env, stdout=out, stderr=err)
+        test.addCleanup(self.kill)
+
+    def stdout(self):
+        return read_text(self.out)
+
+    def stderr(self):
+        return read_text(self.err)
+
+    def alive(self):
+        return self.proc.poll() is None
+
+    def stop(self):
+        """Lets main return; the exit code."""
+        open(self.app.path("stop"), "wb").close()
+        return self.proc.wait(timeout=60)
+
+    def kill(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()

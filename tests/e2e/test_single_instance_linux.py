@@ -19,7 +19,7 @@ import threading
 import time
 import unittest
 
-from harness import JDK17, LauncherTestCase, PLATFORM, SOURCE_DIR, read_text, run, wait_for
+from harness import JDK17, LauncherTestCase, PLATFORM, SOURCE_DIR, RunningStart, read_text, run, wait_for
 
 JAVA_HOME = JDK17
 JAVAC = os.path.join(JAVA_HOME, "bin", "javac")
@@ -93,44 +93,15 @@ def converse(path, data, timeout=12.0):
         return answer, time.monotonic() - sent
 
 
-
-
-
-
-class Owner:
+class Owner(RunningStart):
     """A start of the program that runs as the owner, its output in files."""
 
     def __init__(self, test, app, args, env, cwd, tag):
-        self.app = app
-        self.out = app.path("%s.out" % tag)
-        self.err = app.path("%s.err" % tag)
-        with open(self.out, "wb") as out, open(self.err, "wb") as err:
-            self.proc = subprocess.Popen([app.exe] + list(args), cwd=cwd or app.root, env=env, stdout=out,
-                                         stderr=err)
-        test.addCleanup(self.kill)
-
-    def stdout(self):
-        return read_text(self.out)
-
-    def stderr(self):
-        return read_text(self.err)
+        super().__init__(test, app, [app.exe] + list(args), env, cwd, tag)
 
     def wait_for_line(self, line, timeout=30):
         return wait_for(lambda: line in self.stdout().splitlines() or self.proc.poll() is not None, timeout) and \
             line in self.stdout().splitlines()
-
-    def alive(self):
-        return self.proc.poll() is None
-
-    def stop(self):
-        """Lets main return; the exit code."""
-        open(self.app.path("stop"), "wb").close()
-        return self.proc.wait(timeout=60)
-
-    def kill(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
-            self.proc.wait()
 
     def __repr__(self):
         return "Owner(code=%r, stdout=%r, stderr=%r)" % (self.proc.poll(), self.stdout()[-2000:],

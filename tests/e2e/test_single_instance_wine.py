@@ -4,14 +4,13 @@ the owner, which calls the handler on a thread of its own, attached to the
 JVM for the call; the handler's forms; a handler that cannot be called or
 throws; an owner that was killed."""
 import os
-import subprocess
 import time
 import unittest
 import uuid
 
 from fakejvm import make_java_home, named, record_env, records
-from harness import (CONSOLE_PROGRAM, PROGRAM, LauncherTestCase, Result, parse_boxes, read_text, skip_unless, wait_for,
-                     to_windows_path, wine_env, wine_loader_command)
+from harness import (CONSOLE_PROGRAM, PROGRAM, LauncherTestCase, Result, RunningStart, parse_boxes, read_text,
+                     skip_unless, to_windows_path, wait_for, wine_env, wine_loader_command)
 
 WITH_DIRECTORY = "([Ljava/lang/String;Ljava/lang/String;)V"
 ARGS_ONLY = "([Ljava/lang/String;)V"
@@ -19,41 +18,19 @@ HANDLER = "com.example.Handoff.receive"
 PREFIX = "The single-instance handler %s cannot be called: " % HANDLER
 
 
-
-
-
-
-class Owner:
+class Owner(RunningStart):
     """A start of the program under Wine that owns the instance; its main
     waits until the app's file "stop" exists."""
 
     def __init__(self, test, app, env, args=(), tag="owner"):
-        self.app = app
-        self.out = app.path(tag + ".out")
-        self.err = app.path(tag + ".err")
         full = wine_env(env)
         full["WINEDEBUG"] = "-all,+relay"  # the message boxes it shows
-        with open(self.out, "wb") as out, open(self.err, "wb") as err:
-            self.proc = subprocess.Popen(wine_loader_command() + [app.exe] + list(args), cwd=app.root, env=full,
-                                         stdout=out, stderr=err)
-        test.addCleanup(self.kill)
-
-    def alive(self):
-        return self.proc.poll() is None
+        super().__init__(test, app, wine_loader_command() + [app.exe] + list(args), full, tag=tag)
 
     def result(self):
         """What the user saw so far, as harness.run gives it."""
-        stderr = read_text(self.err)
-        return Result(self.proc.poll(), read_text(self.out), stderr, parse_boxes(stderr))
-
-    def stop(self):
-        open(self.app.path("stop"), "wb").close()
-        return self.proc.wait(timeout=60)
-
-    def kill(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
-            self.proc.wait()
+        stderr = self.stderr()
+        return Result(self.proc.poll(), self.stdout(), stderr, parse_boxes(stderr))
 
     def __repr__(self):
         return "Owner(%r)" % self.result()

@@ -196,8 +196,8 @@ void JVMSelector::takeJavaHome(std::vector<JVMCandidate>& candidates, const std:
     std::wstring whyNot;
     if (!JavaHomeFolder::describe(home, candidate, whyNot)) {
         note(L"Left out {}: {}", {home, whyNot});
+        candidate.setJavaHomePath(home);
         leaveOut(LeftOutJvm::Reason::NotAJavaHome, candidate, whyNot);
-        m_leftOut.back().javaHome = home;
         return;
     }
     candidates.push_back(candidate);

@@ -106,6 +106,24 @@ TEST_F(NoAcceptableJvmText, SaysWhatWasWantedAndWhatWasFound) {
     }
 }
 
+// A folder that is no Java home is named with the reason, whether JAVA_HOME
+// or an installation folder led to it.
+TEST_F(NoAcceptableJvmText, AFolderThatIsNoJavaHomeIsNamedWithTheReasonWhereverItWasFound) {
+    const std::wstring home = makeHome(dir, L"jvm/no-release", HomeLayout::Runtime, {L"server"});
+    const std::wstring expected =
+        L"Error in Java launcher. No acceptable JVMs were found.\nFound: " + home + L": no release file.";
+    {
+        SCOPED_TRACE("JAVA_HOME");
+        ScopedEnvironment javaHome(L"JAVA_HOME", home);
+        EXPECT_EQ(failure(), expected);
+    }
+    {
+        SCOPED_TRACE("an installation folder");
+        JVMSelector::installationFolders() = {dir.file(L"jvm")};
+        EXPECT_EQ(failure(), expected);
+    }
+}
+
 TEST_F(NoAcceptableJvmText, NamesAtMostTenInstallationsAndCountsTheRest) {
     properties.setMinJavaVersion(L"99");
     for (int i = 10; i < 23; ++i) {

@@ -10,6 +10,7 @@ import os
 import re
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -318,12 +319,27 @@ class App:
         return run(exe or self.exe, args, cwd=cwd or self.root, env=env, timeout=timeout)
 
 
+def _wine_gave_up(proc):
+    """True for a run that ended with exit code 1 without a word on either
+    stream. The launcher never ends so: its failures show a box (whose call
+    the relay trace records) or print a line. Wine ends a process it could
+    not start with STATUS_UNSUCCESSFUL, whose low byte is 1 as well, and says
+    nothing with its error channels off; that happened once in a few hundred
+    runs, on the same case that passed in every other run."""
+    return proc.returncode == 1 and not proc.stdout and not proc.stderr
+
+
 def run(exe, args=(), cwd=None, env=None, timeout=120):
     if WINDOWS:
         cmd = wine_loader_command() + [exe] + list(args)
         full_env = wine_env(env)
         full_env["WINEDEBUG"] = "-all,+relay"
         proc = subprocess.run(cmd, cwd=cwd, env=full_env, capture_output=True, timeout=timeout)
+        if _wine_gave_up(proc):
+            # Once more, and said where the test's output shows it: a
+            # launcher that really ends silently does so again.
+            print("harness: %s ended with exit code 1 and no output; run once more" % exe, file=sys.stderr)
+            proc = subprocess.run(cmd, cwd=cwd, env=full_env, capture_output=True, timeout=timeout)
         stderr = proc.stderr.decode("utf-8", "replace")
         return Result(proc.returncode, proc.stdout.decode("utf-8", "replace"), stderr, parse_boxes(stderr))
     full_env = dict(os.environ)

@@ -10,7 +10,6 @@ import os
 import re
 import shutil
 import subprocess
-import sys
 import tempfile
 import time
 import unittest
@@ -137,8 +136,20 @@ def wine_env(extra=None):
     return env
 
 
+# Wine's loader starts without address-space randomization, as
+# scripts/wine-env explains: with it, about one start in a thousand ends with
+# exit code 1 before the program runs.
+WINE_FIXED_ADDRESSES = ["setarch", "-R"]
+
+
 def wine_loader():
     return os.path.join(WINE_DIR, "wine" if PLATFORM == "win32" else "wine64")
+
+
+def wine64_command():
+    """The command (a list) that starts a program with the 64-bit x86 loader
+    (Wine's own programs, and tools that are 64-bit programs in every build)."""
+    return WINE_FIXED_ADDRESSES + [os.path.join(WINE_DIR, "wine64")]
 
 
 def wine_tool(name):
@@ -152,7 +163,7 @@ def wine_tool(name):
 
 def wine_loader_command():
     """The command (a list) that starts a program of this build under Wine."""
-    return wine_tool("wine64") if PLATFORM == "arm64" else [wine_loader()]
+    return wine_tool("wine64") if PLATFORM == "arm64" else WINE_FIXED_ADDRESSES + [wine_loader()]
 
 
 def ensure_wine_prefix():
@@ -189,14 +200,14 @@ def wine_services_session(stderr_path):
     subprocess.run([os.path.join(WINE_DIR, "wineserver"), "-p"], env=wine_env(), timeout=60)
     env = wine_env({"WINEDEBUG": "-all,err+eventlog"})
     with open(stderr_path, "wb") as err:
-        subprocess.run([os.path.join(WINE_DIR, "wine64"), "cmd", "/c", "exit"], env=env, stdout=subprocess.DEVNULL,
+        subprocess.run(wine64_command() + ["cmd", "/c", "exit"], env=env, stdout=subprocess.DEVNULL,
                        stderr=err, timeout=300)
 
 
 def wine_command(*args, timeout=120):
     """Runs one of Wine's own programs (sc, net, reg) with the 64-bit loader;
     (exit code, standard output)."""
-    out = subprocess.run([os.path.join(WINE_DIR, "wine64")] + list(args), env=wine_env({"WINEDEBUG": "-all"}),
+    out = subprocess.run(wine64_command() + list(args), env=wine_env({"WINEDEBUG": "-all"}),
                          capture_output=True, timeout=timeout)
     return out.returncode, out.stdout.decode("utf-8", "replace")
 
@@ -319,27 +330,12 @@ class App:
         return run(exe or self.exe, args, cwd=cwd or self.root, env=env, timeout=timeout)
 
 
-def _wine_gave_up(proc):
-    """True for a run that ended with exit code 1 without a word on either
-    stream. The launcher never ends so: its failures show a box (whose call
-    the relay trace records) or print a line. Wine ends a process it could
-    not start with STATUS_UNSUCCESSFUL, whose low byte is 1 as well, and says
-    nothing with its error channels off; that happened once in a few hundred
-    runs, on the same case that passed in every other run."""
-    return proc.returncode == 1 and not proc.stdout and not proc.stderr
-
-
 def run(exe, args=(), cwd=None, env=None, timeout=120):
     if WINDOWS:
         cmd = wine_loader_command() + [exe] + list(args)
         full_env = wine_env(env)
         full_env["WINEDEBUG"] = "-all,+relay"
         proc = subprocess.run(cmd, cwd=cwd, env=full_env, capture_output=True, timeout=timeout)
-        if _wine_gave_up(proc):
-            # Once more, and said where the test's output shows it: a
-            # launcher that really ends silently does so again.
-            print("harness: %s ended with exit code 1 and no output; run once more" % exe, file=sys.stderr)
-            proc = subprocess.run(cmd, cwd=cwd, env=full_env, capture_output=True, timeout=timeout)
         stderr = proc.stderr.decode("utf-8", "replace")
         return Result(proc.returncode, proc.stdout.decode("utf-8", "replace"), stderr, parse_boxes(stderr))
     full_env = dict(os.environ)

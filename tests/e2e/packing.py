@@ -12,7 +12,7 @@ import subprocess
 import tempfile
 import zlib
 
-from harness import BUILD_DIR, CONSOLE_PROGRAM, PLATFORM, PROGRAM, SOURCE_DIR, WINE_DIR, to_windows_path, wine_env
+from harness import BUILD_DIR, CONSOLE_PROGRAM, PLATFORM, PROGRAM, SOURCE_DIR, to_windows_path, wine64_command, wine_env
 
 import pefile  # python3-pefile: a missing package is a failure, not a skip (scripts/install-deps installs it)
 
@@ -65,7 +65,7 @@ def pack(args, tool=None, env=None, cwd=None):
         full_env.update(env)
     if tool.lower().endswith(".exe"):
         args = [to_windows_path(a) if isinstance(a, str) and a.startswith("/") else a for a in args]
-        command = [os.path.join(WINE_DIR, "wine64"), tool] + list(args)
+        command = wine64_command() + [tool] + list(args)
         full_env = wine_env(env)
         full_env["WINEDEBUG"] = "-all"
     else:

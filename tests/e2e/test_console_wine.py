@@ -10,7 +10,7 @@ import time
 import unittest
 
 from fakejvm import make_java_home, named, record_env
-from harness import (CONSOLE_PROGRAM, LauncherTestCase, program_path, skip_unless, wine_env, wine_loader)
+from harness import (CONSOLE_PROGRAM, LauncherTestCase, program_path, skip_unless, wine_env, wine_loader_command)
 
 DEFAULT = "Error in Java launcher."
 
@@ -86,7 +86,7 @@ class ConsoleProgramTest(LauncherTestCase):
         env = wine_env(record_env(app, main="initiate-exit"))
         env["WINEDEBUG"] = "-all"
         # Wine turns SIGINT to the program's process into CTRL_C_EVENT.
-        proc = subprocess.Popen([wine_loader(), app.exe], cwd=app.root, env=env, stdout=subprocess.PIPE,
+        proc = subprocess.Popen(wine_loader_command() + [app.exe], cwd=app.root, env=env, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE)
         try:
             deadline = time.time() + 60

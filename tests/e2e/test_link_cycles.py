@@ -10,7 +10,7 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import BUILD_DIR, WINDOWS, ensure_wine_prefix, make_link_chain, to_windows_path, wine_env, wine_loader
+from harness import BUILD_DIR, WINDOWS, ensure_wine_prefix, make_link_chain, to_windows_path, wine_env, wine_loader_command
 
 
 @unittest.skipUnless(WINDOWS, "the Linux unit tests make their own links")
@@ -26,7 +26,7 @@ class LinkCycleUnderWineTest(unittest.TestCase):
             os.symlink(os.path.join(folder, "top/a"), os.path.join(folder, "top/a/b/back"))
             ensure_wine_prefix()
             result = subprocess.run(
-                [wine_loader(), program, "--gtest_filter=LinkCycle.APreparedTreeWithLinksBackIsWalkedOnce",
+                wine_loader_command() + [program, "--gtest_filter=LinkCycle.APreparedTreeWithLinksBackIsWalkedOnce",
                  "--gtest_color=no"],
                 env=wine_env({"TOVIK_TEST_LINK_TREE": to_windows_path(folder)}),
                 capture_output=True, text=True, timeout=600)
@@ -43,7 +43,7 @@ class LinkCycleUnderWineTest(unittest.TestCase):
             make_link_chain(os.path.join(folder, "chain"), 20)
             ensure_wine_prefix()
             result = subprocess.run(
-                [wine_loader(), program,
+                wine_loader_command() + [program,
                  "--gtest_filter=LinkCycle.APreparedChainWithTwoLinksPerLevelIsWalkedInLinearTime", "--gtest_color=no"],
                 env=wine_env({"TOVIK_TEST_LINK_CHAIN": to_windows_path(os.path.join(folder, "chain"))}),
                 capture_output=True, text=True, timeout=120)

@@ -136,20 +136,22 @@ def wine_env(extra=None):
     return env
 
 
-# Wine's loader starts without address-space randomization, as
-# scripts/wine-env explains: with it, about one start in a thousand ends with
-# exit code 1 before the program runs.
-WINE_FIXED_ADDRESSES = ["setarch", "-R"]
+def wine_script(name):
+    """The command (a list) of one of the project's Wine scripts: wine-run64
+    and wine-run32 start a program in the prefix as the builds' tests do
+    (and without address-space randomization: scripts/wine-env says why)."""
+    return [os.path.join(SOURCE_DIR, "scripts", name)]
 
 
 def wine_loader():
+    """Wine's loader of this build's programs (x86 builds)."""
     return os.path.join(WINE_DIR, "wine" if PLATFORM == "win32" else "wine64")
 
 
 def wine64_command():
     """The command (a list) that starts a program with the 64-bit x86 loader
     (Wine's own programs, and tools that are 64-bit programs in every build)."""
-    return WINE_FIXED_ADDRESSES + [os.path.join(WINE_DIR, "wine64")]
+    return wine_script("wine-run64")
 
 
 def wine_tool(name):
@@ -163,13 +165,15 @@ def wine_tool(name):
 
 def wine_loader_command():
     """The command (a list) that starts a program of this build under Wine."""
-    return wine_tool("wine64") if PLATFORM == "arm64" else WINE_FIXED_ADDRESSES + [wine_loader()]
+    if PLATFORM == "arm64":
+        return wine_tool("wine64")
+    return wine_script("wine-run32" if PLATFORM == "win32" else "wine-run64")
 
 
 def ensure_wine_prefix():
     """Creates the private prefix once (with the relay filter for MessageBoxW), natively 64-bit."""
-    script = os.path.join(SOURCE_DIR, "scripts", "wine-runarm64" if PLATFORM == "arm64" else "wine-run64")
-    subprocess.run([script, "cmd", "/c", "exit"], env=wine_env(), stdout=subprocess.DEVNULL,
+    script = wine_script("wine-runarm64" if PLATFORM == "arm64" else "wine-run64")
+    subprocess.run(script + ["cmd", "/c", "exit"], env=wine_env(), stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL, timeout=900)
 
 

@@ -2,11 +2,15 @@
 tests/fixtures, which records what it receives and fails on request."""
 import os
 import shutil
+import subprocess
 import unittest
 import zipfile
 
 from fakejvm import make_java_home, named, record_env, records
-from harness import PLATFORM, VERSION, LauncherTestCase, program_path, skip_unless, to_windows_path
+from harness import (PLATFORM, VERSION, LauncherTestCase, program_path, read_text, skip_unless, to_windows_path,
+                     wait_for, wine_env, wine_loader, wine_loader_command)
+
+ADDR_NO_RANDOMIZE = 0x0040000
 
 
 @skip_unless("win64")
@@ -267,6 +271,31 @@ class LaunchWineTest(LauncherTestCase):
         result = app.run(env=record_env(app))
         self.assertFailure(result, "Could not change directory to nowhere")
         self.assertEqual(records(app), [])
+
+
+@skip_unless("win64")
+class WineStartTest(LauncherTestCase):
+    def test_programs_start_without_address_space_randomization(self):
+        # With it, about one start in a thousand ends before the program runs
+        # (scripts/wine-env). The command is the one every Wine run of the
+        # tests uses, and the unit tests' CTest emulator.
+        proc = subprocess.Popen(wine_loader_command() + ["cmd"], env=wine_env(), stdin=subprocess.PIPE,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        def program():
+            try:
+                return os.readlink("/proc/%d/exe" % proc.pid)
+            except OSError:
+                return ""
+
+        try:
+            # The process runs the script, then (with setarch) Wine's loader.
+            started = wait_for(lambda: program() == wine_loader(), 60)
+            personality = read_text("/proc/%d/personality" % proc.pid)
+        finally:
+            proc.stdin.close()
+            proc.wait(timeout=60)
+        self.assertTrue(started, "Wine's loader never ran: %s" % program())
+        self.assertTrue(int(personality, 16) & ADDR_NO_RANDOMIZE, personality)
 
 
 if __name__ == "__main__":

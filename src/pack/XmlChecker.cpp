@@ -84,9 +84,10 @@ private:
             const bool noCharacter = c == 0xEF && m_text.substr(i + 1, 1) == "\xBF" &&
                                      (m_text.substr(i + 2, 1) == "\xBE" || m_text.substr(i + 2, 1) == "\xBF");
             if (control || c == 0x7F || noCharacter) {
-                wchar_t code[16];
-                swprintf(code, 16, L"U+%04X", noCharacter ? 0xFFFEu + (m_text[i + 2] == '\xBF') : unsigned{c});
-                return failAt(i, L"it holds the character " + std::wstring(code) + L", which XML does not allow");
+                const unsigned code = noCharacter ? 0xFFFEu + (m_text[i + 2] == '\xBF') : unsigned{c};
+                std::wstring shownCode = L"U+";
+                for (int shift = 12; shift >= 0; shift -= 4) shownCode += L"0123456789ABCDEF"[(code >> shift) & 0xF];
+                return failAt(i, L"it holds the character " + shownCode + L", which XML does not allow");
             }
         }
         return true;

@@ -8,6 +8,7 @@
 #include "base/Utf8Text.h"
 #include "cache/JvmOutputHook.h"
 #include "config/Properties.h"
+#include "config/VmOptionSources.h"
 #include "jvm/JavaRuntimeFiles.h"
 #include "jvm/JVMCandidate.h"
 #include "launch/DebugLog.h"
@@ -130,6 +131,9 @@ int JVMLauncher::launch() {
 
         JVMCandidate* jvm = m_properties->getFoundJvm();
         if (!jvm) throw LauncherError(L"No JVM was chosen.");
+        // From here on every reading of the options (the stack size, the class
+        // path, the startup cache's key) sees them from every source.
+        placeVmOptionSources(*m_properties);
         writeDebugLog(*jvm);
         prepareMain();
 
@@ -176,6 +180,7 @@ void JVMLauncher::writeDebugLog(const JVMCandidate& jvm) {
     writeDebugLine(file, debugHeader(*m_properties));
     writeDebugLine(file, L"The chosen JVM: " + jvm.toString());
     writeDebugLine(file, L"The properties chosen: " + m_properties->toString());
+    for (const std::wstring& line : m_properties->vmOptionSources().debugLines()) writeDebugLine(file, line);
     // How the choice was made: what was found, what was left out and why.
     for (const std::wstring& line : m_choiceLog) writeDebugLine(file, L"JVM choice: " + line);
 }

@@ -114,7 +114,6 @@ class VmOptionsLinuxTest(LauncherTestCase):
                 elif who == "installation":
                     self.assertEqual(v["prop from.user"], "null")
                     os.remove(app.path("report.vmoptions"))
-                    app.write_lap(open(app.lap).read().replace("-Xmx64m\n", "-Xmx64m\n"))
         # Only JDK_JAVA_OPTIONS left with the property: the .lap file's comes after it.
         app.write_lap(open(app.lap).read().replace("-Dwho=lap\n-Xmx64m\n", ""))
         proc = self.run_app(app, env)
@@ -132,8 +131,9 @@ class VmOptionsLinuxTest(LauncherTestCase):
         self.assertLessEqual(int(self.values(proc)["maxMemory"]), 48 * MB, proc)
 
     def test_the_users_folder_key_and_its_empty_value(self):
+        default = self.user_file
         cases = [
-            ("default", "", self.user_file),
+            ("default", "", default),
             ("the key", "tovik.vmoptions.user.dir=${SELF_HOME}/prefs\n",
              lambda app: app.path("prefs/report.vmoptions")),
             ("a relative key", "tovik.vmoptions.user.dir=prefs\n", lambda app: app.path("prefs/report.vmoptions")),
@@ -145,7 +145,7 @@ class VmOptionsLinuxTest(LauncherTestCase):
                 if where:
                     self.write(where(app), "-Dfrom.user=yes\n")
                 # A file in the default place counts only when that is the place.
-                if where is not self.user_file:
+                if where is not default:
                     self.write(self.user_file(app), "-Dfrom.user=default-place\n")
                 proc = self.run_app(app, self.env(app))
                 self.assertEqual(proc.returncode, 0, proc)
@@ -172,6 +172,8 @@ class VmOptionsLinuxTest(LauncherTestCase):
     def test_format_comments_blanks_crlf_utf16_and_variables(self):
         text = ("# The administrator's options\r\n\r\n   -Dprobe.a=caf\u00e9   \r\n\t# -Dprobe.b=no\r\n"
                 "-Dprobe.home=${SELF_HOME}/data\r\n-Dprobe.long=one ^\r\n  two\r\n")
+        # As in the .lap file, the parts of a continued line are trimmed and
+        # then joined.
         savings = [("UTF-8 CRLF", text.encode("utf-8")),
                    ("UTF-16LE", b"\xff\xfe" + text.encode("utf-16-le")),
                    ("UTF-16BE", b"\xfe\xff" + text.encode("utf-16-be")),
@@ -186,7 +188,7 @@ class VmOptionsLinuxTest(LauncherTestCase):
                 self.assertEqual(v["prop probe.a"], "caf\u00e9")
                 self.assertEqual(v["prop probe.b"], "null")
                 self.assertEqual(v["prop probe.home"], app.path("data"))
-                self.assertEqual(v["prop probe.long"], "one two")
+                self.assertEqual(v["prop probe.long"], "onetwo")
 
     def test_an_xss_and_a_class_path_in_a_file_are_the_launchers_too(self):
         app = self.java_app("-Dprobe.props=java.class.path\n-Xss1m\n")
@@ -255,10 +257,14 @@ class VmOptionsLinuxTest(LauncherTestCase):
                 self.assertEqual(proc.err.splitlines(), [NOTE + value, "Error in Java launcher. " + message], proc)
 
     def test_two_word_options_reach_the_jvm_joined(self):
-        app = self.java_app("-Dprobe.props=jdk.module.addmods.0\n")
+        # The JVM itself reads "--add-modules=X": a module it does not have is
+        # its own refusal, after the note.
+        app = self.java_app()
         proc = self.run_app(app, self.env(app, JDK_JAVA_OPTIONS="--add-modules java.sql"))
         self.assertEqual(proc.returncode, 0, proc)
-        self.assertEqual(self.values(proc)["prop jdk.module.addmods.0"], "java.sql", proc)
+        proc = self.run_app(app, self.env(app, JDK_JAVA_OPTIONS="--add-modules no.such.module"))
+        self.assertEqual(proc.returncode, 1, proc)
+        self.assertIn("Module no.such.module not found", proc.out + proc.err, proc)
 
     @unittest.skipUnless(os.path.exists(TEST_JVM), "no test JVM at " + TEST_JVM)
     def test_jdk_java_options_is_not_read_for_a_java_8_home(self):

@@ -180,9 +180,10 @@ void JVMLauncher::writeDebugLog(const JVMCandidate& jvm) {
     writeDebugLine(file, debugHeader(*m_properties));
     writeDebugLine(file, L"The chosen JVM: " + jvm.toString());
     writeDebugLine(file, L"The properties chosen: " + m_properties->toString());
-    for (const std::wstring& line : m_properties->vmOptionSources().debugLines()) writeDebugLine(file, line);
     // How the choice was made: what was found, what was left out and why.
     for (const std::wstring& line : m_choiceLog) writeDebugLine(file, L"JVM choice: " + line);
+    // Where the options from outside the configuration came from.
+    for (const std::wstring& line : m_properties->vmOptionSources().debugLines()) writeDebugLine(file, line);
 }
 
 void JVMLauncher::loadJavaHomeLibraries(const JVMCandidate& jvm) {

@@ -199,7 +199,7 @@ class LaunchWineTest(LauncherTestCase):
             log = f.read()
         lines = log.split(b"\r\n")
         self.assertEqual(lines[-1], b"", log)  # every line ended by CR LF
-        self.assertEqual(len(lines), 5, log)
+        self.assertEqual(len(lines), 8, log)
         # The launcher, its machine and the configuration read come first.
         self.assertEqual(lines[0].decode("utf-8"), "Tovik %s, %s program, configuration %s (UTF-8)" % (
             VERSION, "amd64" if PLATFORM == "win64" else "i386", program_path(app.lap)), log)
@@ -208,6 +208,11 @@ class LaunchWineTest(LauncherTestCase):
         # Every character, in UTF-8.
         self.assertTrue(lines[2].endswith(",m_commandLineArguments[0]=\u0100\U0001F600x".encode("utf-8")), log)
         self.assertTrue(lines[3].startswith(b"JVM choice: Chosen: ") and b"in the configured Java home" in lines[3], log)
+        # Then the sources of the options from outside the configuration.
+        self.assertEqual(lines[4], b"JVM options, JDK_JAVA_OPTIONS: not set", log)
+        self.assertEqual(lines[5].decode("utf-8"), "JVM options, the installation's file %s: missing"
+                         % program_path(app.path("demo.vmoptions")), log)
+        self.assertTrue(lines[6].startswith(b"JVM options, the user's file "), log)
 
     def test_main_kinds_of_jdk_25(self):
         cases = [("static", "([Ljava/lang/String;)V", False), ("static-noargs", "()V", False),

@@ -57,15 +57,18 @@ class LaunchWineTest(LauncherTestCase):
         # Keys are applied before option lines, so the process id comes first.
         self.assertTrue(options[0].startswith("-Dprocess.id=") and options[0][13:].isdigit(), options)
         self.assertEqual(options[1], "-Dprobe=one two")
-        self.assertEqual(options[2], "-Xmx65536k")
+        # Where the user's .vmoptions file is, for the program: in the prefix's %APPDATA%.
+        self.assertTrue(options[2].startswith("-Dtovik.vmoptions.user=C:\\") and
+                        options[2].endswith("\\AppData\\Roaming\\demo\\demo.vmoptions"), options[2])
+        self.assertEqual(options[3], "-Xmx65536k")
         # What `java` tells the JVM about the program (narrowed through the ANSI
         # code page like every option), then the paths: no list begins with an
         # empty entry, which Java would read as the current folder.
-        self.assertTrue(options[3].startswith("-Dsun.java.command=com.example.Main plain caf"), options[3])
-        self.assertEqual(options[4], "-Dsun.java.launcher=SUN_STANDARD")
-        self.assertEqual(options[5], "-Djava.class.path=lib\\a.jar")
-        self.assertEqual(options[6], "-Djava.library.path=native")
-        self.assertEqual(len(options), 7)
+        self.assertTrue(options[4].startswith("-Dsun.java.command=com.example.Main plain caf"), options[4])
+        self.assertEqual(options[5], "-Dsun.java.launcher=SUN_STANDARD")
+        self.assertEqual(options[6], "-Djava.class.path=lib\\a.jar")
+        self.assertEqual(options[7], "-Djava.library.path=native")
+        self.assertEqual(len(options), 8)
 
         self.assertEqual(named(app, "find-class")[0][1], "com/example/Main")
         self.assertEqual(named(app, "get-static-method")[0][1:], ["com/example/Main", "main", "([Ljava/lang/String;)V"])

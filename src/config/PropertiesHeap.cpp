@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "config/Properties.h"
 #include "base/TextReaders.h"
+#include "config/Properties.h"
 #include "platform/DecimalText.h"
-#include "platform/platform.h"
+#include "platform/Memory.h"
 
 namespace tovik {
 namespace {

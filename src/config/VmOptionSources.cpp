@@ -14,7 +14,9 @@
 #include "jvm/JavaRuntimeFiles.h"
 #include "jvm/JvmVersion.h"
 #include "platform/VmOptionFiles.h"
-#include "platform/platform.h"
+#include "platform/Console.h"
+#include "platform/Files.h"
+#include "platform/Process.h"
 
 namespace tovik {
 namespace {

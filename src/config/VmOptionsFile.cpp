@@ -7,7 +7,7 @@
 #include "config/PropertyFileEntry.h"
 #include "config/PropertyValueVariables.h"
 #include "platform/DecimalText.h"
-#include "platform/platform.h"
+#include "platform/Files.h"
 
 namespace tovik {
 namespace {

@@ -14,7 +14,8 @@
 #include "pack/ResourceReader.h"
 #include "pack/VersionNumber.h"
 #include "pack/VersionResource.h"
-#include "platform/platform.h"
+#include "platform/Files.h"
+#include "platform/Process.h"
 
 #ifndef TOVIK_PACK_VERSION
 #define TOVIK_PACK_VERSION "0"

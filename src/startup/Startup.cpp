@@ -10,8 +10,9 @@
 #include "instance/LaterStart.h"
 #include "launch/DebugLog.h"
 #include "launch/JVMLauncher.h"
+#include "platform/InstanceChannel.h"
+#include "platform/Process.h"
 #include "platform/VmOptionFiles.h"
-#include "platform/platform.h"
 #include "startup/HandOffDelivery.h"
 #include "startup/LaunchSession.h"
 

@@ -4,12 +4,13 @@
 // and the output written safely.
 #include "pack/Packer.h"
 
-#include "PackTestSupport.h"
-#include "TestSupport.h"
 #include "config/EmbeddedConfiguration.h"
 #include "pack/ManifestText.h"
 #include "pack/ReplacementFile.h"
 #include "pack/VersionResource.h"
+#include "PackTestSupport.h"
+#include "platform/Files.h"
+#include "TestSupport.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 // The user's settings folder on POSIX systems.
 #include "platform/VmOptionFiles.h"
 
-#include "platform/platform.h"
+#include "platform/Process.h"
 
 namespace tovik::platform {
 namespace {

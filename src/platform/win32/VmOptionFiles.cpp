@@ -3,7 +3,7 @@
 #include <shlobj.h>
 
 #include "platform/VmOptionFiles.h"
-#include "platform/platform.h"
+#include "platform/Process.h"
 
 namespace tovik::platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "startup/ServiceRunner.h"
+#include "service/ServiceRunner.h"
 
 #include <utility>
 
@@ -8,9 +8,14 @@
 #include "config/VmOptionSources.h"
 #include "launch/JVMLauncher.h"
 #include "platform/DecimalText.h"
-#include "startup/LaunchSession.h"
-#include "startup/ServiceSettings.h"
-#include "startup/Startup.h"
+#include "platform/ErrorSink.h"
+#include "platform/Files.h"
+#include "platform/Process.h"
+#include "platform/Services.h"
+#include "platform/SystemErrors.h"
+#include "platform/Text.h"
+#include "platform/Threads.h"
+#include "service/ServiceSettings.h"
 
 namespace tovik {
 namespace {
@@ -51,8 +56,8 @@ private:
     platform::ErrorSink* m_previous;
 };
 
-ServiceRunner::ServiceRunner(std::vector<std::wstring> argv)
-    : m_argv(std::move(argv)), m_host(platform::serviceHost()), m_stopTimeoutSeconds(kDefaultStopTimeoutSeconds) {}
+ServiceRunner::ServiceRunner(std::vector<std::wstring> argv, SessionOpener openSession)
+    : m_argv(std::move(argv)), m_openSession(std::move(openSession)), m_host(platform::serviceHost()), m_stopTimeoutSeconds(kDefaultStopTimeoutSeconds) {}
 
 ServiceRunner::~ServiceRunner() = default;
 
@@ -124,10 +129,12 @@ void ServiceRunner::work(const std::vector<std::wstring>& startArguments) {
     if (m_argv.size() > 2) argv.insert(argv.end(), m_argv.begin() + 2, m_argv.end());
     argv.insert(argv.end(), startArguments.begin(), startArguments.end());
 
-    LaunchSession session;
-    session.ignoreDebugFileFromEnvironment();
-    createProperties(session, argv);
-    Properties& properties = session.properties();
+    m_openSession(argv, [this](Properties& properties, const std::vector<std::wstring>& choiceLog) {
+        launch(properties, choiceLog);
+    });
+}
+
+void ServiceRunner::launch(Properties& properties, const std::vector<std::wstring>& choiceLog) {
     const ServiceSettings settings = ServiceSettings::read(properties, m_name);
     {
         platform::MutexLock hold(m_lock);
@@ -158,7 +165,7 @@ void ServiceRunner::work(const std::vector<std::wstring>& startArguments) {
     LaunchHooks hooks;
     hooks.beforeMain = [this] { running(); };
     hooks.onEnd = [this](int code) { ended(code); };
-    JVMLauncher launcher(&properties, session.choiceLog(), std::move(hooks));
+    JVMLauncher launcher(&properties, choiceLog, std::move(hooks));
     launcher.launch();
 }
 

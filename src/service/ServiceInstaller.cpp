@@ -1,12 +1,14 @@
-#include "startup/ServiceInstaller.h"
+#include "service/ServiceInstaller.h"
 
 #include <algorithm>
 
 #include "base/LauncherError.h"
 #include "config/Properties.h"
 #include "platform/DecimalText.h"
-#include "platform/platform.h"
-#include "startup/ServiceSettings.h"
+#include "platform/Process.h"
+#include "platform/Services.h"
+#include "platform/SystemErrors.h"
+#include "service/ServiceSettings.h"
 
 namespace tovik {
 namespace {

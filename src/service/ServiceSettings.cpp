@@ -1,11 +1,10 @@
-#include "startup/ServiceSettings.h"
+#include "service/ServiceSettings.h"
 
 
 #include "base/LauncherError.h"
 #include "base/PathText.h"
 #include "base/TextReaders.h"
 #include "config/Properties.h"
-#include "platform/platform.h"
 
 namespace tovik {
 namespace {

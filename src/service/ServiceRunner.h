@@ -9,11 +9,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "config/Properties.h"
+#include "platform/Services.h"
+#include "platform/Threads.h"
 
 namespace tovik {
 
@@ -24,10 +27,16 @@ public:
     // How long the service control manager is told to wait for the next one.
     static constexpr unsigned kWaitHintMs = 10000;
 
+    // The launch of one record: its JVM was chosen with this log.
+    using RecordLaunch = std::function<void(Properties& properties, const std::vector<std::wstring>& choiceLog)>;
+    // Reads the record of an argument vector (the ".lap" file, the JVM's
+    // choice) and runs `launch` with it; the record lives until it returns.
+    using SessionOpener = std::function<void(const std::vector<std::wstring>& argv, const RecordLaunch& launch)>;
+
     // `argv`: the program's path (never missing), the marker, the arguments
     // the service was installed with. The service's control manager is
-    // platform::serviceHost().
-    explicit ServiceRunner(std::vector<std::wstring> argv);
+    // platform::serviceHost(); `openSession` reads the service's record.
+    ServiceRunner(std::vector<std::wstring> argv, SessionOpener openSession);
     ~ServiceRunner();
     ServiceRunner(const ServiceRunner&) = delete;
     ServiceRunner& operator=(const ServiceRunner&) = delete;
@@ -42,8 +51,10 @@ private:
     // On the dispatcher's thread: registers, reports, starts the worker and
     // advances the pending states' checkpoints until the end.
     void serviceMain(const std::vector<std::wstring>& arguments);
-    // On the worker thread: the record, the log files, the launch.
+    // On the worker thread: the record, then its launch.
     void work(const std::vector<std::wstring>& startArguments);
+    // The log files and the launch of the service's record.
+    void launch(Properties& properties, const std::vector<std::wstring>& choiceLog);
     bool control(platform::ServiceControl control);
     void requestStop();
     // On the stop thread: initiateExit(0), else System.exit(0).
@@ -61,6 +72,7 @@ private:
     void reportLocked(platform::ServiceState state, std::uint32_t win32ExitCode = 0, std::uint32_t serviceExitCode = 0);
 
     std::vector<std::wstring> m_argv;
+    SessionOpener m_openSession;
     platform::ServiceHost& m_host;
 
     platform::Mutex m_lock;  // what follows up to m_stopper, and the reports

@@ -129,4 +129,30 @@ bool startsWithAny(std::wstring_view text, std::initializer_list<std::wstring_vi
     return false;
 }
 
+bool parseJvmSize(std::wstring_view text, std::uint64_t& bytes) {
+    std::uint64_t value = 0;
+    std::size_t i = 0;
+    for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i) {
+        const std::uint64_t digit = static_cast<std::uint64_t>(text[i] - L'0');
+        if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) return false;
+        value = value * 10 + digit;
+    }
+    if (i == 0) return false;
+    unsigned shift = 0;
+    if (i + 1 == text.size()) {
+        switch (text[i]) {
+            case L'k': case L'K': shift = 10; break;
+            case L'm': case L'M': shift = 20; break;
+            case L'g': case L'G': shift = 30; break;
+            case L't': case L'T': shift = 40; break;
+            default: return false;
+        }
+    } else if (i != text.size()) {
+        return false;
+    }
+    if (shift && value > (std::numeric_limits<std::uint64_t>::max() >> shift)) return false;
+    bytes = value << shift;
+    return true;
+}
+
 }  // namespace tovik

@@ -32,5 +32,9 @@ bool startsWith(std::wstring_view text, std::wstring_view prefix);
 bool endsWith(std::wstring_view text, std::wstring_view suffix);
 // True when the text begins with one of the prefixes.
 bool startsWithAny(std::wstring_view text, std::initializer_list<std::wstring_view> prefixes);
+// A size as the JVM's options write it ("<digits>" and an optional k, m, g or
+// t in either case: 512m, 4194304k) in bytes; false on anything else or when
+// it does not fit 64 bits.
+bool parseJvmSize(std::wstring_view text, std::uint64_t& bytes);
 
 }  // namespace tovik

@@ -142,6 +142,11 @@ void Properties::setJavaDownloadUrl(const std::wstring& value) {
     });
 }
 
+void Properties::setVmOptionsUserDir(const std::wstring& value) {
+    m_vmOptionsUserDirSet = true;
+    m_vmOptionsUserDir = value.empty() ? value : resolvedAgainst(m_selfHomePath, value);
+}
+
 void Properties::setStartupCacheDir(const std::wstring& value) {
     m_startupCacheDir = resolvedAgainst(m_selfHomePath, value);
 }

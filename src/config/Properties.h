@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "config/VmOptionSources.h"
 #include "jvm/SelectionCriteria.h"
 
 namespace tovik {
@@ -88,6 +89,10 @@ public:
     void setMemoryMaxLowerLimit(const std::wstring& value);
     void setMemoryInitUpperLimit(const std::wstring& value);
     void setMemoryInitLowerLimit(const std::wstring& value);
+    // Adds -Xmx and -Xms as computed, after the configuration's own options
+    // (before the ".vmoptions" files' once they are placed). A computed -Xms
+    // above a maximum heap that a later option sets is lowered to it: the
+    // JVM refuses an initial heap above the maximum.
     void addHeapSizeOptions();
 
     // Getters and predicates
@@ -165,6 +170,17 @@ public:
     void setSingleInstanceHandler(const std::wstring& value) { m_singleInstanceHandler = value; }
     const std::wstring& getSingleInstanceHandler() const { return m_singleInstanceHandler; }
 
+    // The folder of the user's ".vmoptions" file (tovik.vmoptions.user.dir),
+    // relative to the application home; an empty value turns the user's file
+    // off. Without the key the user's settings folder decides.
+    void setVmOptionsUserDir(const std::wstring& value);
+    bool isVmOptionsUserDirSet() const { return m_vmOptionsUserDirSet; }
+    const std::wstring& getVmOptionsUserDir() const { return m_vmOptionsUserDir; }
+    // The JVM options from outside the configuration (JDK_JAVA_OPTIONS, the
+    // ".vmoptions" files) and where they stand among its own.
+    VmOptionSources& vmOptionSources() { return m_vmOptionSources; }
+    const VmOptionSources& vmOptionSources() const { return m_vmOptionSources; }
+
 private:
     void storeArgument(const std::wstring& value, std::size_t index);
     // `visited`: the identities of the folders the scan has entered.
@@ -219,6 +235,9 @@ private:
     std::wstring m_javaDownloadUrl;
     std::wstring m_singleInstance;
     std::wstring m_singleInstanceHandler;
+    bool m_vmOptionsUserDirSet = false;
+    std::wstring m_vmOptionsUserDir;
+    VmOptionSources m_vmOptionSources;
 };
 
 // A Java class name as JNI names it: every '.' turned into '/'.

@@ -65,14 +65,17 @@ PropertiesFile::PropertiesFile(Properties& properties, JvmChooser chooser)
 
 const std::wstring& PropertiesFile::getConfigurationFileName() {
     return guarded(L"Error getting configuration file name.", Messages::NotShown, [&]() -> const std::wstring& {
-        const std::wstring& exe = m_properties.getFullPathAndNameOfExe();
-        const std::size_t dot = exe.rfind(L'.');
-        std::wstring extension;
-        if (dot != std::wstring::npos && dot != 0) extension = toUpperAscii(exe.substr(dot));
-        if (extension == L".EXE") m_configurationFileName = exe.substr(0, dot) + L".lap";
-        else m_configurationFileName = exe + L".lap";
+        m_configurationFileName = fileNameBeside(m_properties.getFullPathAndNameOfExe(), L".lap");
         return m_configurationFileName;
     });
+}
+
+std::wstring PropertiesFile::fileNameBeside(const std::wstring& exe, const wchar_t* extension) {
+    const std::size_t dot = exe.rfind(L'.');
+    std::wstring exeExtension;
+    if (dot != std::wstring::npos && dot != 0) exeExtension = toUpperAscii(exe.substr(dot));
+    if (exeExtension == L".EXE") return exe.substr(0, dot) + extension;
+    return exe + extension;
 }
 
 FileEncoding PropertiesFile::readEntries(const std::string& bytes, std::vector<PropertyFileEntry>& entries) {

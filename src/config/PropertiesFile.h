@@ -34,6 +34,11 @@ public:
     // how messages and the record name it.
     void loadConfiguration(const std::wstring& name, std::string bytes);
     const std::wstring& getConfigurationFileName();
+    // The file beside the program named as the ".lap" file is: a final ".exe"
+    // (any letter case) replaced by `extension`, which any other name gets
+    // appended ("Report.exe": "Report.vmoptions"; "report.bin":
+    // "report.bin.vmoptions").
+    static std::wstring fileNameBeside(const std::wstring& exe, const wchar_t* extension);
     // The bytes of a configuration file as the launcher reads it: a regular
     // file of at most kMaxFileBytes. A file that cannot be opened, or is
     // larger, is refused with the launcher's message (a LauncherError).

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <string_view>
+#include <vector>
 
 #include "base/TextReaders.h"
 #include "config/Properties.h"
@@ -35,6 +37,20 @@ std::int32_t percentOf(const std::wstring& value, bool available) {
 std::int32_t upperLimit(std::int32_t limit) { return limit < 0 ? kInt32Max : limit; }
 std::int32_t lowerLimit(std::int32_t limit) { return limit < 0 ? 0 : limit; }
 
+// The maximum heap that the last of the options from `from` on sets (-Xmx or
+// -XX:MaxHeapSize=), in bytes; false when none sets one it can read.
+bool laterMaximumHeap(const std::vector<std::wstring>& options, std::size_t from, std::uint64_t& bytes) {
+    for (std::size_t i = options.size(); i > from; --i) {
+        const std::wstring& option = options[i - 1];
+        std::wstring_view size;
+        if (startsWith(option, L"-Xmx")) size = std::wstring_view(option).substr(4);
+        else if (startsWith(option, L"-XX:MaxHeapSize=")) size = std::wstring_view(option).substr(16);
+        else continue;
+        return parseJvmSize(size, bytes);
+    }
+    return false;
+}
+
 }  // namespace
 
 void Properties::setMemoryMaxAvailablePercent(const std::wstring& value) { m_memoryMax = percentOf(value, true); }
@@ -61,12 +77,24 @@ void Properties::addHeapSizeOptions() {
     if (static_cast<std::uint64_t>(t) >= cap)
         t = cap > static_cast<std::uint64_t>(kInt32Max) ? kInt32Max : static_cast<std::int32_t>(cap);
     m_memoryMax = t;
-    if (m_memoryMax > 0) m_javaSystemProperties.push_back(L"-Xmx" + platform::decimalText(m_memoryMax) + L"k");
 
-    const std::int32_t s = std::min({std::max(m_memoryInit, lowerLimit(m_memoryInitLowerLimit)),
-                                     upperLimit(m_memoryInitUpperLimit), m_memoryMax});
+    std::int32_t s = std::min({std::max(m_memoryInit, lowerLimit(m_memoryInitLowerLimit)),
+                               upperLimit(m_memoryInitUpperLimit), m_memoryMax});
+    // The options placed after the heap's (the .vmoptions files') may set a
+    // smaller maximum; the JVM takes the last one, and refuses an initial
+    // heap above it.
+    const std::size_t at = std::min(m_vmOptionSources.heapOptionsAt, m_javaSystemProperties.size());
+    std::uint64_t laterMaxBytes = 0;
+    if (m_memoryMax > 0 && laterMaximumHeap(m_javaSystemProperties, at, laterMaxBytes) &&
+        laterMaxBytes / 1024 < static_cast<std::uint64_t>(s))
+        s = static_cast<std::int32_t>(laterMaxBytes / 1024);
     m_memoryInit = s;
-    if (m_memoryInit > 0) m_javaSystemProperties.push_back(L"-Xms" + platform::decimalText(m_memoryInit) + L"k");
+
+    std::vector<std::wstring> heap;
+    if (m_memoryMax > 0) heap.push_back(L"-Xmx" + platform::decimalText(m_memoryMax) + L"k");
+    if (m_memoryInit > 0) heap.push_back(L"-Xms" + platform::decimalText(m_memoryInit) + L"k");
+    m_javaSystemProperties.insert(m_javaSystemProperties.begin() + static_cast<std::ptrdiff_t>(at), heap.begin(),
+                                  heap.end());
 }
 
 }  // namespace tovik

@@ -63,6 +63,8 @@ const PropertyKey kKeys[] = {
     // One instance per user.
     {L"tovik.single.instance"sv, [](P& p, E&, V v) { p.setSingleInstance(v); }},
     {L"tovik.single.instance.handler"sv, [](P& p, E&, V v) { p.setSingleInstanceHandler(v); }},
+    // The user's .vmoptions file.
+    {L"tovik.vmoptions.user.dir"sv, [](P& p, E&, V v) { p.setVmOptionsUserDir(v); }},
 };
 
 }  // namespace

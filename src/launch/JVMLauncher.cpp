@@ -8,6 +8,7 @@
 #include "base/Utf8Text.h"
 #include "cache/JvmOutputHook.h"
 #include "config/Properties.h"
+#include "config/VmOptionSources.h"
 #include "jvm/JavaRuntimeFiles.h"
 #include "jvm/JVMCandidate.h"
 #include "launch/DebugLog.h"
@@ -137,6 +138,9 @@ int JVMLauncher::launch() {
 
         JVMCandidate* jvm = m_properties->getFoundJvm();
         if (!jvm) throw LauncherError(L"No JVM was chosen.");
+        // From here on every reading of the options (the stack size, the class
+        // path, the startup cache's key) sees them from every source.
+        placeVmOptionSources(*m_properties);
         writeDebugLog(*jvm);
         prepareMain();
 
@@ -185,6 +189,8 @@ void JVMLauncher::writeDebugLog(const JVMCandidate& jvm) {
     writeDebugLine(file, L"The properties chosen: " + m_properties->toString());
     // How the choice was made: what was found, what was left out and why.
     for (const std::wstring& line : m_choiceLog) writeDebugLine(file, L"JVM choice: " + line);
+    // Where the options from outside the configuration came from.
+    for (const std::wstring& line : m_properties->vmOptionSources().debugLines()) writeDebugLine(file, line);
 }
 
 void JVMLauncher::loadJavaHomeLibraries(const JVMCandidate& jvm) {

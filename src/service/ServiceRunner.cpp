@@ -5,6 +5,7 @@
 #include "base/Guard.h"
 #include "base/LauncherError.h"
 #include "config/Properties.h"
+#include "config/VmOptionSources.h"
 #include "launch/JVMLauncher.h"
 #include "platform/DecimalText.h"
 #include "platform/ErrorSink.h"
@@ -154,6 +155,12 @@ void ServiceRunner::launch(Properties& properties, const std::vector<std::wstrin
     // The stop protocol asks the program to end; the console events that a
     // service process also receives are not for it.
     properties.setTrapConsoleCtrl(L"");
+    // The installation's file and JDK_JAVA_OPTIONS: the account's settings
+    // folder is no person's, and the logs hold the program's output only.
+    VmOptionReading reading;
+    reading.userFile = false;
+    reading.note = false;
+    readVmOptionSources(properties, reading);
 
     LaunchHooks hooks;
     hooks.beforeMain = [this] { running(); };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "config/Properties.h"
+#include "config/VmOptionSources.h"
 #include "jvm/JVMCandidate.h"
 
 namespace tovik {
@@ -31,11 +32,16 @@ public:
     bool readsDebugFileFromEnvironment() const { return m_readsDebugFileFromEnvironment; }
     void ignoreDebugFileFromEnvironment() { m_readsDebugFileFromEnvironment = false; }
 
+    // Which JVM options from outside the configuration this kind of program
+    // reads, and whether it notes JDK_JAVA_OPTIONS on standard error.
+    VmOptionReading& vmOptionReading() { return m_vmOptionReading; }
+
 private:
     Properties m_properties;
     std::optional<JVMCandidate> m_chosenJvm;
     std::vector<std::wstring> m_choiceLog;
     bool m_readsDebugFileFromEnvironment = true;
+    VmOptionReading m_vmOptionReading;
 };
 
 }  // namespace tovik

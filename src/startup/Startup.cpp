@@ -5,12 +5,14 @@
 #include "base/PathText.h"
 #include "cache/CacheHelper.h"
 #include "config/Properties.h"
+#include "config/VmOptionSources.h"
 #include "instance/InstanceOwner.h"
 #include "instance/LaterStart.h"
 #include "launch/DebugLog.h"
 #include "launch/JVMLauncher.h"
 #include "platform/InstanceChannel.h"
 #include "platform/Process.h"
+#include "platform/VmOptionFiles.h"
 #include "startup/HandOffDelivery.h"
 #include "startup/LaunchSession.h"
 
@@ -56,6 +58,7 @@ int run(const std::vector<std::wstring>& argv) {
     return runProgram(argv, [&] {
         return guarded(nullptr, Messages::Shown, [&] {
             LaunchSession session;
+            session.vmOptionReading().note = platform::kPlainLaunchWritesNotes;
             createProperties(session, argv);
             return launchWithProperties(session);
         });
@@ -106,6 +109,7 @@ int launchSession(LaunchSession& session) {
     Properties& properties = session.properties();
     const std::wstring& name = properties.getSingleInstance();
     if (name.empty()) {
+        readVmOptionSources(properties, session.vmOptionReading());
         JVMLauncher launcher(&properties, session.choiceLog());
         return launcher.launch();
     }
@@ -122,6 +126,8 @@ int launchSession(LaunchSession& session) {
         }
         return 0;
     }
+    // Only the start that runs the program reads the options it runs with.
+    readVmOptionSources(properties, session.vmOptionReading());
     HandOffDelivery delivery(properties);
     InstanceOwner owner(std::move(channel), [&delivery](HandOff handOff) { delivery.receive(std::move(handOff)); });
     LaunchHooks hooks;

@@ -49,6 +49,11 @@ class LaunchLinuxTest(LauncherTestCase):
                       % (main_class, JAVA_HOME, extra_lap))
         return app
 
+    def settings_folder(self):
+        """The user's settings folder as the XDG rules name it."""
+        xdg = os.environ.get("XDG_CONFIG_HOME", "")
+        return xdg if xdg.startswith("/") else os.path.join(os.environ["HOME"], ".config")
+
     def lines(self, result):
         return result.stdout.splitlines()
 
@@ -171,8 +176,13 @@ class LaunchLinuxTest(LauncherTestCase):
         self.assertEqual(log[0], "Tovik %s, amd64 program, configuration %s (UTF-8)" % (VERSION, app.lap), log)
         self.assertTrue(log[1].startswith("The chosen JVM: m_jvmPath=" + JAVA_HOME), log)
         # Then how the JVM was chosen.
-        self.assertTrue(all(line.startswith("JVM choice: ") for line in log[3:]), log)
-        self.assertTrue(any(line.startswith("JVM choice: Chosen: ") for line in log[3:]), log)
+        choice = [line for line in log[3:] if not line.startswith("JVM options, ")]
+        self.assertTrue(all(line.startswith("JVM choice: ") for line in choice), log)
+        self.assertTrue(any(line.startswith("JVM choice: Chosen: ") for line in choice), log)
+        # Then the sources of the options from outside the configuration, one line each.
+        self.assertEqual([line.split(":")[0] for line in log[3 + len(choice):]],
+                         ["JVM options, JDK_JAVA_OPTIONS", "JVM options, the installation's file " + app.path("demo.vmoptions"),
+                          "JVM options, the user's file " + os.path.join(self.settings_folder(), "demo", "demo.vmoptions")], log)
         self.assertTrue(log[2].startswith("The properties chosen: "), log)
         # Every character, in UTF-8, and the dump goes on after it.
         self.assertTrue(log[2].endswith(",m_commandLineArguments[0]=\u0100\U0001F600x"), log[2])

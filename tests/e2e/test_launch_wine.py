@@ -57,15 +57,18 @@ class LaunchWineTest(LauncherTestCase):
         # Keys are applied before option lines, so the process id comes first.
         self.assertTrue(options[0].startswith("-Dprocess.id=") and options[0][13:].isdigit(), options)
         self.assertEqual(options[1], "-Dprobe=one two")
-        self.assertEqual(options[2], "-Xmx65536k")
+        # Where the user's .vmoptions file is, for the program: in the prefix's %APPDATA%.
+        self.assertTrue(options[2].startswith("-Dtovik.vmoptions.user=C:\\") and
+                        options[2].endswith("\\AppData\\Roaming\\demo\\demo.vmoptions"), options[2])
+        self.assertEqual(options[3], "-Xmx65536k")
         # What `java` tells the JVM about the program (narrowed through the ANSI
         # code page like every option), then the paths: no list begins with an
         # empty entry, which Java would read as the current folder.
-        self.assertTrue(options[3].startswith("-Dsun.java.command=com.example.Main plain caf"), options[3])
-        self.assertEqual(options[4], "-Dsun.java.launcher=SUN_STANDARD")
-        self.assertEqual(options[5], "-Djava.class.path=lib\\a.jar")
-        self.assertEqual(options[6], "-Djava.library.path=native")
-        self.assertEqual(len(options), 7)
+        self.assertTrue(options[4].startswith("-Dsun.java.command=com.example.Main plain caf"), options[4])
+        self.assertEqual(options[5], "-Dsun.java.launcher=SUN_STANDARD")
+        self.assertEqual(options[6], "-Djava.class.path=lib\\a.jar")
+        self.assertEqual(options[7], "-Djava.library.path=native")
+        self.assertEqual(len(options), 8)
 
         self.assertEqual(named(app, "find-class")[0][1], "com/example/Main")
         self.assertEqual(named(app, "get-static-method")[0][1:], ["com/example/Main", "main", "([Ljava/lang/String;)V"])
@@ -199,7 +202,7 @@ class LaunchWineTest(LauncherTestCase):
             log = f.read()
         lines = log.split(b"\r\n")
         self.assertEqual(lines[-1], b"", log)  # every line ended by CR LF
-        self.assertEqual(len(lines), 5, log)
+        self.assertEqual(len(lines), 8, log)
         # The launcher, its machine and the configuration read come first.
         self.assertEqual(lines[0].decode("utf-8"), "Tovik %s, %s program, configuration %s (UTF-8)" % (
             VERSION, "amd64" if PLATFORM == "win64" else "i386", program_path(app.lap)), log)
@@ -208,6 +211,11 @@ class LaunchWineTest(LauncherTestCase):
         # Every character, in UTF-8.
         self.assertTrue(lines[2].endswith(",m_commandLineArguments[0]=\u0100\U0001F600x".encode("utf-8")), log)
         self.assertTrue(lines[3].startswith(b"JVM choice: Chosen: ") and b"in the configured Java home" in lines[3], log)
+        # Then the sources of the options from outside the configuration.
+        self.assertEqual(lines[4], b"JVM options, JDK_JAVA_OPTIONS: not set", log)
+        self.assertEqual(lines[5].decode("utf-8"), "JVM options, the installation's file %s: missing"
+                         % program_path(app.path("demo.vmoptions")), log)
+        self.assertTrue(lines[6].startswith(b"JVM options, the user's file "), log)
 
     def test_main_kinds_of_jdk_25(self):
         cases = [("static", "([Ljava/lang/String;)V", False), ("static-noargs", "()V", False),

@@ -29,7 +29,9 @@ class SmokeArm64Test(LauncherTestCase):
         app = self.app()
         make_java_home(app)
         app.write_lap("tovik.main.class=com.example.Main\ntovik.java.home.path=jre\n-Dprobe=1\n-Xss3m\n"
-                      "tovik.splash=logo.png\ntovik.main.argument=from lap\n")
+                      "tovik.splash=logo.png\ntovik.main.argument=from lap\n"
+                      # No user's .vmoptions file, so no -Dtovik.vmoptions.user: the options below are all.
+                      "tovik.vmoptions.user.dir=\n")
         env = record_env(app)
         env["TOVIK_TESTJVM_STACK"] = "1"
         result = app.run(["caf\u00e9", "", "\U0001F600"], env=env, timeout=600)

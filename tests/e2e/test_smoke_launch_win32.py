@@ -13,7 +13,9 @@ class SmokeLaunchWin32Test(LauncherTestCase):
         app = self.app()
         make_java_home(app)
         app.write_lap("tovik.main.class=com.example.Main\ntovik.java.home.path=jre\n-Dprobe=1\n"
-                      "tovik.splash=logo.png\ntovik.main.argument=from lap\n")
+                      "tovik.splash=logo.png\ntovik.main.argument=from lap\n"
+                      # No user's .vmoptions file, so no -Dtovik.vmoptions.user: the options below are all.
+                      "tovik.vmoptions.user.dir=\n")
         result = app.run(["caf\u00e9", "", "\U0001F600"], env=record_env(app), timeout=600)
         self.assertEqual(result.code, 0, result)
         self.assertEqual(named(app, "loaded"), [["loaded", "msvcr71.dll"]])

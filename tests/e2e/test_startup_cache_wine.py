@@ -26,7 +26,9 @@ class StartupCacheWineTest(LauncherTestCase):
             f.write('IMPLEMENTOR="Test"\nJAVA_VERSION="%s"\n' % version)
         app.write("lib/a.jar", b"a jar")
         app.write_lap("tovik.main.class=com.example.Main\ntovik.java.home.path=jre\ntovik.classpath.jars.dir=lib\n"
-                      "tovik.startup.cache=%s\ntovik.debug.file=debug.log\n" % cache)
+                      "tovik.startup.cache=%s\ntovik.debug.file=debug.log\n"
+                      # No user's .vmoptions file: the options below are all the JVM gets.
+                      "tovik.vmoptions.user.dir=\n" % cache)
         if folder:
             with open(app.lap, "ab") as f:
                 f.write(b"tovik.startup.cache.dir=%s\n" % folder.encode())

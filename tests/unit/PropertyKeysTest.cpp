@@ -36,6 +36,7 @@ std::wstring fingerprint(const Properties& p) {
     text += p.isMemoryCheckLimits() ? L"|check" : L"|no check";
     text += p.isStartupCache() ? L"|cache" : L"|no cache";
     text += L"|" + p.getStartupCacheDir();
+    text += (p.isVmOptionsUserDirSet() ? L"|user dir " : L"|no user dir ") + p.getVmOptionsUserDir();
     return text;
 }
 
@@ -66,7 +67,8 @@ TEST(PropertyKeys, TheTableHoldsEveryKeyInOrder) {
         L"tovik.startup.cache.dir",
         L"tovik.java.download.url",
         L"tovik.single.instance",
-        L"tovik.single.instance.handler"};
+        L"tovik.single.instance.handler",
+        L"tovik.vmoptions.user.dir"};
     Strings names;
     for (const PropertyKey* key = propertyKeysBegin(); key != propertyKeysEnd(); ++key) names.emplace_back(key->name);
     EXPECT_EQ(names, expected);
@@ -177,6 +179,10 @@ protected:
              [](Properties& p) { EXPECT_EQ(p.getSingleInstance(), L"Example Report"); }},
             {L"tovik.single.instance.handler=com.example.Main.openFiles",
              [](Properties& p) { EXPECT_EQ(p.getSingleInstanceHandler(), L"com.example.Main.openFiles"); }},
+            {L"tovik.vmoptions.user.dir=" + dir.file(L"prefs"), [this](Properties& p) {
+                 EXPECT_TRUE(p.isVmOptionsUserDirSet());
+                 EXPECT_EQ(p.getVmOptionsUserDir(), dir.file(L"prefs"));
+             }},
         };
     }
 
@@ -186,7 +192,7 @@ protected:
 
 TEST_F(KeyDispatch, EachKeyReachesItsOwnSetterAndNothingElse) {
     const std::vector<KeyCase> all = cases();
-    ASSERT_EQ(all.size(), 44u);
+    ASSERT_EQ(all.size(), 45u);
     const std::wstring untouched = fingerprint(Properties());
     for (std::size_t i = 0; i < all.size(); ++i) {
         SCOPED_TRACE(all[i].line);

@@ -98,6 +98,11 @@ ScopedEnvironment::ScopedEnvironment(const std::wstring& name, const std::wstrin
     setEnvironment(name, &value);
 }
 
+ScopedEnvironment::ScopedEnvironment(const std::wstring& name, std::nullptr_t) : m_name(name) {
+    m_wasSet = platform::getEnvironment(name, m_previous);
+    setEnvironment(name, nullptr);
+}
+
 ScopedEnvironment::~ScopedEnvironment() { setEnvironment(m_name, m_wasSet ? &m_previous : nullptr); }
 
 void TempDir::mkdir(const std::wstring& relative) const { fs::create_directories(fs::path(file(relative))); }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <atomic>
 #include <cstdio>
+#include <cstddef>
 #include <cstdlib>
 #include <exception>
 #include <map>
@@ -153,6 +154,8 @@ std::wstring native(std::wstring path);
 class ScopedEnvironment {
 public:
     ScopedEnvironment(const std::wstring& name, const std::wstring& value);
+    // Removes the variable for the life of the object.
+    ScopedEnvironment(const std::wstring& name, std::nullptr_t);
     ~ScopedEnvironment();
     ScopedEnvironment(const ScopedEnvironment&) = delete;
     ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;

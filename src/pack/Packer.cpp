@@ -60,7 +60,8 @@ std::string Packer::readFile(const std::wstring& path, const std::wstring& what,
         case platform::FileRead::NotOpened:
             throw LauncherError(L"cannot read " + what + L" " + path);
         case platform::FileRead::TooLarge:
-            throw LauncherError(what + L" " + path + L" is larger than " + platform::decimalText(limit >> 20) + L" MB");
+            throw LauncherError(what + L" " + path + L" is larger than " + platform::decimalText(limit >> 20) + L" MB" +
+                                (limit == kMaxProgramBytes ? L" (a program of 64 MB and a jar of 2 GB)" : L""));
     }
     return bytes;
 }

@@ -38,6 +38,8 @@ class PackJarWineTest(LauncherTestCase):
         packed from the launcher with the jar; no .lap file."""
         app = self.app(exe_name="MyTool.exe")
         make_java_home(app)
+        # JAVA_HOME names it: its release file says its version.
+        app.write("jre/release", 'JAVA_VERSION="17.0.2"\n')
         shutil.copy(self.dep_jar, app.path("dep.jar"))
         run = pack(["--jar", self.app_jar] + list(options) + [PROGRAM, app.exe])
         self.assertEqual((run.code, run.stderr), (0, ""), run)
@@ -52,7 +54,8 @@ class PackJarWineTest(LauncherTestCase):
         exe = exe or app.exe
         result = app.run(["one", "two"], env=self.env(app), exe=exe)
         self.assertEqual((result.code, result.boxes), (0, []), result)
-        self.assertEqual(named(app, "find-class")[0][1], main)
+        # The main class from the manifest (beside the launcher's helper for Add-Opens).
+        self.assertIn(main, [r[1] for r in named(app, "find-class")])
         options = [r[1] for r in named(app, "option")]
         self.assertIn("-Djava.class.path=" + to_windows_path(exe), options)
         self.assertIn("-Dsun.java.command=%s one two" % to_windows_path(exe), options)
@@ -72,7 +75,7 @@ class PackJarWineTest(LauncherTestCase):
         app.write_lap("tovik.main.class=other.Main\n-Dfrom.lap=yes\n")
         result = app.run(env=self.env(app))
         self.assertEqual((result.code, result.boxes), (0, []), result)
-        self.assertEqual(named(app, "find-class")[0][1], "other/Main")
+        self.assertIn("other/Main", [r[1] for r in named(app, "find-class")])
         options = [r[1] for r in named(app, "option")]
         self.assertIn("-Dfrom.lap=yes", options)
         self.assertIn("-Djava.class.path=" + to_windows_path(app.exe), options)
@@ -108,7 +111,7 @@ class PackJarWineTest(LauncherTestCase):
         self.assertEqual(pack(["--jar", other_jar, again, replaced]).code, 0)
         result = app.run(env=self.env(app), exe=replaced)
         self.assertEqual((result.code, result.boxes), (0, []), result)
-        self.assertEqual(named(app, "find-class")[0][1], "dep/Dep")
+        self.assertIn("dep/Dep", [r[1] for r in named(app, "find-class")])
         os.remove(app.path("record.txt"))
 
         # Without its jar it needs its configuration again.
@@ -120,7 +123,7 @@ class PackJarWineTest(LauncherTestCase):
         write(app.path("Without.lap"), b"tovik.main.class=plain.Main\n")
         result = app.run(env=self.env(app), exe=without)
         self.assertEqual((result.code, result.boxes), (0, []), result)
-        self.assertEqual(named(app, "find-class")[0][1], "plain/Main")
+        self.assertIn("plain/Main", [r[1] for r in named(app, "find-class")])
 
     def test_tovik_main_jar_in_its_configuration_says_why_it_is_refused(self):
         embedded = write(os.path.join(self.jars.path, "embedded.lap"), b"tovik.main.jar=other.jar\n")

@@ -16,7 +16,8 @@
 #include "config/Properties.h"
 #include "config/PropertiesFile.h"
 #include "jvm/JVMCandidate.h"
-#include "platform/platform.h"
+#include "platform/Memory.h"
+#include "platform/Process.h"
 
 namespace {
 

@@ -11,7 +11,9 @@
 
 #include "config/Properties.h"
 #include "jvm/JVMSelector.h"
-#include "platform/platform.h"
+#include "platform/Files.h"
+#include "platform/Process.h"
+#include "platform/Registry.h"
 
 namespace {
 

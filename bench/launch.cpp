@@ -21,7 +21,7 @@
 #include "jvm/JVMCandidate.h"
 #include "jvm/JVMSelector.h"
 #include "launch/JvmOptions.h"
-#include "platform/platform.h"
+#include "platform/Process.h"
 
 namespace {
 

@@ -18,7 +18,8 @@
 #include <string>
 
 #include "config/Properties.h"
-#include "platform/platform.h"
+#include "platform/Files.h"
+#include "platform/Process.h"
 
 namespace fs = std::filesystem;
 

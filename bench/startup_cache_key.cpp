@@ -20,7 +20,8 @@
 #include <vector>
 
 #include "cache/StartupCache.h"
-#include "platform/platform.h"
+#include "platform/Files.h"
+#include "platform/Process.h"
 
 namespace {
 

@@ -3,7 +3,8 @@
 #include "base/FailureGate.h"
 #include "base/Guard.h"
 #include "base/LauncherError.h"
-#include "platform/platform.h"
+#include "platform/ErrorSink.h"
+#include "platform/Process.h"
 
 namespace tovik {
 namespace {

@@ -1,4 +1,6 @@
 #include "base/FailureGate.h"
+#include "platform/ErrorSink.h"
+#include "platform/Threads.h"
 
 #include <cstdlib>
 

@@ -8,7 +8,8 @@
 #include <atomic>
 #include <memory>
 
-#include "platform/platform.h"
+#include "platform/ErrorSink.h"
+#include "platform/Threads.h"
 
 namespace tovik {
 

@@ -3,7 +3,7 @@
 #include "base/TextReaders.h"
 #include "cache/CacheText.h"
 #include "platform/DecimalText.h"
-#include "platform/platform.h"
+#include "platform/Files.h"
 
 namespace tovik {
 

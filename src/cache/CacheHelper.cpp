@@ -8,7 +8,10 @@
 #include "jni/JniTypes.h"
 #include "jni/JvmInitArgs.h"
 #include "jvm/JavaRuntimeFiles.h"
-#include "platform/platform.h"
+#include "platform/Files.h"
+#include "platform/JavaInstallation.h"
+#include "platform/Libraries.h"
+#include "platform/Process.h"
 
 namespace tovik {
 namespace {

@@ -10,7 +10,7 @@
 #include "jar/JarFile.h"
 #include "jar/JarFileManifest.h"
 #include "platform/DecimalText.h"
-#include "platform/platform.h"
+#include "platform/Files.h"
 
 namespace tovik {
 namespace {

@@ -2,7 +2,8 @@
 
 #include <utility>
 
-#include "platform/platform.h"
+#include "platform/Files.h"
+#include "platform/Process.h"
 
 namespace tovik {
 namespace {

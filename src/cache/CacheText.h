@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/TextReaders.h"
-#include "platform/platform.h"
+#include "platform/Files.h"
 
 namespace tovik::cachetext {
 

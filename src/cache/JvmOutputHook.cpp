@@ -4,7 +4,8 @@
 
 #include "base/Guard.h"
 #include "cache/JvmOutputFilter.h"
-#include "platform/platform.h"
+#include "platform/JvmOutput.h"
+#include "platform/Threads.h"
 
 namespace tovik {
 namespace {

@@ -13,7 +13,9 @@
 #include "jvm/JVMCandidate.h"
 #include "jvm/JvmVersion.h"
 #include "platform/DecimalText.h"
-#include "platform/platform.h"
+#include "platform/Files.h"
+#include "platform/JvmOutput.h"
+#include "platform/Process.h"
 
 namespace tovik {
 namespace {

@@ -1,14 +1,15 @@
 #include "config/Properties.h"
 
-#include "base/PathText.h"
-#include "config/PropertiesFile.h"
-#include "config/PropertyFileEntry.h"
-#include "base/TextReaders.h"
-#include "platform/DecimalText.h"
-#include "platform/platform.h"
 #include "base/ErrorReporter.h"
 #include "base/Guard.h"
 #include "base/LauncherError.h"
+#include "base/PathText.h"
+#include "base/TextReaders.h"
+#include "config/PropertiesFile.h"
+#include "config/PropertyFileEntry.h"
+#include "platform/DecimalText.h"
+#include "platform/Files.h"
+#include "platform/Process.h"
 
 namespace tovik {
 namespace {

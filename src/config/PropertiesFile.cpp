@@ -5,6 +5,9 @@
 #include <string_view>
 #include <utility>
 
+#include "base/Guard.h"
+#include "base/LauncherError.h"
+#include "base/TextReaders.h"
 #include "config/EmbeddedConfiguration.h"
 #include "config/EmbeddedJar.h"
 #include "config/FileEncoding.h"
@@ -12,11 +15,9 @@
 #include "config/PropertiesCustom.h"
 #include "config/PropertyKeys.h"
 #include "config/PropertyValueVariables.h"
-#include "base/TextReaders.h"
 #include "platform/DecimalText.h"
-#include "platform/platform.h"
-#include "base/Guard.h"
-#include "base/LauncherError.h"
+#include "platform/Files.h"
+#include "platform/Process.h"
 
 namespace tovik {
 namespace {

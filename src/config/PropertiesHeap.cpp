@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <limits>
 
-#include "config/Properties.h"
 #include "base/TextReaders.h"
+#include "config/Properties.h"
 #include "platform/DecimalText.h"
-#include "platform/platform.h"
+#include "platform/Memory.h"
 
 namespace tovik {
 namespace {

@@ -3,11 +3,11 @@
 #include <string>
 #include <unordered_set>
 
-#include "config/Properties.h"
+#include "base/Guard.h"
 #include "base/PathText.h"
 #include "base/TextReaders.h"
-#include "platform/platform.h"
-#include "base/Guard.h"
+#include "config/Properties.h"
+#include "platform/Files.h"
 
 namespace tovik {
 namespace {

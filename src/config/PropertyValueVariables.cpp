@@ -1,10 +1,11 @@
 #include "config/PropertyValueVariables.h"
 
-#include "config/Properties.h"
-#include "base/TextReaders.h"
-#include "jvm/JVMCandidate.h"
-#include "platform/platform.h"
 #include "base/Guard.h"
+#include "base/TextReaders.h"
+#include "config/Properties.h"
+#include "jvm/JVMCandidate.h"
+#include "platform/Files.h"
+#include "platform/Process.h"
 
 namespace tovik {
 namespace {

@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "instance/HandOffMessage.h"
+#include "platform/InstanceChannel.h"
+#include "platform/Threads.h"
 
 namespace tovik {
 namespace {

@@ -9,7 +9,8 @@
 #include <memory>
 
 #include "instance/HandOff.h"
-#include "platform/platform.h"
+#include "platform/InstanceChannel.h"
+#include "platform/Threads.h"
 
 namespace tovik {
 

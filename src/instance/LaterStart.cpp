@@ -5,6 +5,9 @@
 #include "base/LauncherError.h"
 #include "instance/HandOffMessage.h"
 #include "instance/InstanceKey.h"
+#include "platform/Desktop.h"
+#include "platform/InstanceChannel.h"
+#include "platform/Threads.h"
 
 namespace tovik {
 namespace {

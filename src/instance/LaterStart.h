@@ -6,7 +6,7 @@
 #include <string>
 
 #include "instance/HandOff.h"
-#include "platform/platform.h"
+#include "platform/InstanceChannel.h"
 
 namespace tovik {
 

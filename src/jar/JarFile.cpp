@@ -7,6 +7,7 @@
 #include "base/Utf8Text.h"
 #include "jar/Inflater.h"
 #include "platform/DecimalText.h"
+#include "platform/Files.h"
 
 namespace tovik {
 namespace {

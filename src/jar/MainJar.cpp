@@ -4,7 +4,7 @@
 #include "base/Utf8Text.h"
 #include "jar/JarFile.h"
 #include "jar/JarFileManifest.h"
-#include "platform/platform.h"
+#include "platform/Files.h"
 
 namespace tovik {
 namespace {

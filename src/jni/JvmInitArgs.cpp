@@ -5,7 +5,7 @@
 
 #include "base/Guard.h"
 #include "base/LauncherError.h"
-#include "platform/platform.h"
+#include "platform/Text.h"
 
 namespace tovik {
 

@@ -1,10 +1,10 @@
 #include "jvm/JVMCandidate.h"
 
-#include "jvm/JVMLayout.h"
-#include "platform/DecimalText.h"
-#include "platform/platform.h"
 #include "base/Guard.h"
 #include "base/LauncherError.h"
+#include "jvm/JVMLayout.h"
+#include "platform/DecimalText.h"
+#include "platform/Files.h"
 
 namespace tovik {
 namespace {

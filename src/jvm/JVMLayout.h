@@ -6,7 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/Files.h"
+#include "platform/JavaInstallation.h"
 
 namespace tovik::jvmlayout {
 

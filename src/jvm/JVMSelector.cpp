@@ -3,17 +3,21 @@
 #include <iterator>
 #include <utility>
 
-#include "jvm/ComparableVersion.h"
-#include "jvm/JavaHomeFolder.h"
-#include "jvm/NoAcceptableJvm.h"
-#include "jvm/JVMLayout.h"
-#include "jvm/RegistrySource.h"
-#include "jvm/WindowsRegistry.h"
-#include "base/PathText.h"
-#include "base/TextFormat.h"
-#include "platform/platform.h"
 #include "base/Guard.h"
 #include "base/LauncherError.h"
+#include "base/PathText.h"
+#include "base/TextFormat.h"
+#include "jvm/ComparableVersion.h"
+#include "jvm/JavaHomeFolder.h"
+#include "jvm/JVMLayout.h"
+#include "jvm/NoAcceptableJvm.h"
+#include "jvm/RegistrySource.h"
+#include "jvm/WindowsRegistry.h"
+#include "platform/Files.h"
+#include "platform/JavaInstallation.h"
+#include "platform/Libraries.h"
+#include "platform/Process.h"
+#include "platform/Registry.h"
 
 namespace tovik {
 namespace {

@@ -5,7 +5,8 @@
 
 #include "base/PathText.h"
 #include "jvm/ComparableVersion.h"
-#include "platform/platform.h"
+#include "platform/Files.h"
+#include "platform/JavaInstallation.h"
 
 namespace tovik {
 namespace {

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "jvm/JVMCandidate.h"
-#include "platform/platform.h"
+#include "platform/Files.h"
+#include "platform/Registry.h"
 
 namespace tovik {
 

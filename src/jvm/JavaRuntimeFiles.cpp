@@ -1,7 +1,8 @@
 #include "jvm/JavaRuntimeFiles.h"
 
 #include "base/TextReaders.h"
-#include "platform/platform.h"
+#include "platform/Files.h"
+#include "platform/JavaInstallation.h"
 
 namespace tovik::javaruntime {
 namespace {

@@ -1,7 +1,7 @@
 #include "jvm/JvmVersion.h"
 
 #include "jvm/JavaHomeFolder.h"
-#include "platform/platform.h"
+#include "platform/Files.h"
 
 namespace tovik {
 namespace {

@@ -1,9 +1,9 @@
 #include "jvm/WindowsRegistry.h"
 
+#include "base/Guard.h"
 #include "base/TextReaders.h"
 #include "platform/DecimalText.h"
-#include "platform/platform.h"
-#include "base/Guard.h"
+#include "platform/Registry.h"
 
 namespace tovik {
 namespace {

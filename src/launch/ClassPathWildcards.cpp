@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "base/TextReaders.h"
-#include "platform/platform.h"
+#include "platform/Files.h"
 
 namespace tovik {
 namespace {

@@ -2,8 +2,9 @@
 
 #include "base/TextFormat.h"
 #include "config/Properties.h"
+#include "platform/Files.h"
+#include "platform/Libraries.h"
 #include "platform/Utf8Codec.h"
-#include "platform/platform.h"
 
 namespace tovik {
 namespace {

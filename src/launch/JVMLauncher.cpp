@@ -16,7 +16,14 @@
 #include "launch/JvmOptions.h"
 #include "launch/MainMethod.h"
 #include "launch/StackSize.h"
+#include "platform/Console.h"
 #include "platform/DecimalText.h"
+#include "platform/Desktop.h"
+#include "platform/JavaInstallation.h"
+#include "platform/Libraries.h"
+#include "platform/Process.h"
+#include "platform/Text.h"
+#include "platform/Threads.h"
 
 namespace tovik {
 namespace {

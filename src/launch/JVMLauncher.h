@@ -15,7 +15,9 @@
 #include "jar/MainJar.h"
 #include "jni/JniTypes.h"
 #include "jni/JvmInitArgs.h"
-#include "platform/platform.h"
+#include "platform/Console.h"
+#include "platform/Libraries.h"
+#include "platform/Threads.h"
 
 namespace tovik {
 

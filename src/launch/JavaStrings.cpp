@@ -1,6 +1,6 @@
 #include "launch/JavaStrings.h"
 
-#include "platform/platform.h"
+#include "platform/Text.h"
 
 namespace tovik {
 

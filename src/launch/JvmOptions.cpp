@@ -8,7 +8,7 @@
 #include "base/TextReaders.h"
 #include "config/Properties.h"
 #include "launch/ClassPathWildcards.h"
-#include "platform/platform.h"
+#include "platform/Files.h"
 
 namespace tovik {
 

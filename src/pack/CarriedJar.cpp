@@ -5,7 +5,7 @@
 #include "base/LauncherError.h"
 #include "config/EmbeddedJar.h"
 #include "jar/JarFile.h"
-#include "platform/platform.h"
+#include "platform/Files.h"
 
 namespace tovik::pack {
 namespace {

@@ -5,7 +5,9 @@
 #include <utility>
 
 #include "base/LauncherError.h"
+#include "base/Utf8Text.h"
 #include "config/FileEncoding.h"
+#include "pack/XmlChecker.h"
 
 namespace tovik::pack {
 namespace {
@@ -33,6 +35,15 @@ ManifestText::ManifestText(std::string xml, std::wstring refusal) : m_text(std::
     std::string_view body(m_text);
     if (body.substr(0, kUtf8Bom.size()) == kUtf8Bom) body.remove_prefix(kUtf8Bom.size());
     if (!isWellFormedUtf8(body)) refuse(L"it is not UTF-8 text");
+    // Windows starts no program whose manifest is not well-formed XML with
+    // an assembly element as its root; such a text is refused, not edited.
+    std::string rootName;
+    const XmlChecker::Problem problem = XmlChecker::check(body, &rootName);
+    if (!problem.what.empty())
+        refuse(L"it is not well-formed XML (line " + std::to_wstring(problem.line) + L": " + problem.what + L")");
+    const std::size_t colon = rootName.rfind(':');
+    if (rootName.substr(colon == std::string::npos ? 0 : colon + 1) != "assembly")
+        refuse(L"its root element is <" + wideFromUtf8(rootName) + L">, not <assembly>");
 }
 
 std::string ManifestText::minimal() {

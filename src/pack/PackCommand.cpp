@@ -2,10 +2,11 @@
 
 #include "base/ErrorReporter.h"
 #include "base/Guard.h"
-#include "pack/PackOptions.h"
 #include "pack/Packer.h"
+#include "pack/PackOptions.h"
 #include "pack/ReplacementFile.h"
-#include "platform/platform.h"
+#include "platform/Console.h"
+#include "platform/ErrorSink.h"
 
 namespace tovik::pack {
 

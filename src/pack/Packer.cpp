@@ -17,7 +17,8 @@
 #include "pack/VersionNumber.h"
 #include "pack/VersionResource.h"
 #include "platform/DecimalText.h"
-#include "platform/platform.h"
+#include "platform/Files.h"
+#include "platform/Process.h"
 
 #ifndef TOVIK_PACK_VERSION
 #define TOVIK_PACK_VERSION "0"

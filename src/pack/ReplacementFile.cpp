@@ -4,7 +4,8 @@
 
 #include "base/LauncherError.h"
 #include "platform/DecimalText.h"
-#include "platform/platform.h"
+#include "platform/Files.h"
+#include "platform/Process.h"
 
 namespace tovik::pack {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/platform.h"
+#include "platform/Text.h"
 
 namespace tovik::pack {
 namespace {

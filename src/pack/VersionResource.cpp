@@ -5,7 +5,7 @@
 #include "base/LauncherError.h"
 #include "pack/LittleEndian.h"
 #include "pack/Utf16Text.h"
-#include "platform/platform.h"
+#include "platform/Text.h"
 
 namespace tovik::pack {
 namespace {

@@ -1,6 +1,6 @@
 // Command lines as Windows programs read them: built here on every system,
 // since a Windows service's command line is made by the installer code too.
-#include "platform/platform.h"
+#include "platform/Process.h"
 
 namespace tovik::platform {
 

@@ -1,5 +1,10 @@
 // The replaceable services: the system's own unless a test installs another.
-#include "platform/platform.h"
+#include "platform/Desktop.h"
+#include "platform/ErrorSink.h"
+#include "platform/Memory.h"
+#include "platform/Process.h"
+#include "platform/Registry.h"
+#include "platform/Services.h"
 
 namespace tovik::platform {
 namespace {

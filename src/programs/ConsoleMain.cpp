@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/Process.h"
 #include "startup/Startup.h"
 
 int wmain(int argc, wchar_t** argv) {

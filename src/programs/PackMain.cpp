@@ -4,7 +4,8 @@
 #include <vector>
 
 #include "pack/PackCommand.h"
-#include "platform/platform.h"
+#include "platform/Process.h"
+#include "platform/Text.h"
 
 #ifdef _WIN32
 int wmain(int argc, wchar_t** argv) {

@@ -2,7 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/Process.h"
+#include "platform/Text.h"
 #include "startup/Startup.h"
 
 int main(int argc, char** argv) {

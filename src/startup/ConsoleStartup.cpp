@@ -6,11 +6,13 @@
 #include "base/Guard.h"
 #include "base/LauncherError.h"
 #include "config/Properties.h"
-#include "platform/platform.h"
+#include "platform/Console.h"
+#include "platform/ErrorSink.h"
+#include "platform/Services.h"
+#include "service/ServiceInstaller.h"
+#include "service/ServiceRunner.h"
+#include "service/ServiceSettings.h"
 #include "startup/LaunchSession.h"
-#include "startup/ServiceInstaller.h"
-#include "startup/ServiceRunner.h"
-#include "startup/ServiceSettings.h"
 #include "startup/Startup.h"
 
 namespace tovik {
@@ -42,7 +44,7 @@ int consoleProgram(const std::vector<std::wstring>& argv) {
                 throw LauncherError(L"This argument is passed by the Windows service control manager only; start "
                                     L"the installed service with sc start or net start: " +
                                     std::wstring(kServiceMarker));
-            return ServiceRunner(argv).run();
+            return runService(argv);
         }
 
         LaunchSession session;
@@ -69,6 +71,19 @@ int consoleProgram(const std::vector<std::wstring>& argv) {
 }
 
 }  // namespace
+
+ServiceRunner::SessionOpener serviceSession() {
+    return [](const std::vector<std::wstring>& argv, const ServiceRunner::RecordLaunch& launch) {
+        // A service's environment is the system's: it does not switch the
+        // debug log on.
+        LaunchSession session;
+        session.ignoreDebugFileFromEnvironment();
+        createProperties(session, argv);
+        launch(session.properties(), session.choiceLog());
+    };
+}
+
+int runService(const std::vector<std::wstring>& argv) { return ServiceRunner(argv, serviceSession()).run(); }
 
 int runConsole(const std::vector<std::wstring>& argv) {
     static platform::StandardErrorSink standardError;

@@ -5,6 +5,9 @@
 #include "config/Properties.h"
 #include "launch/DebugLog.h"
 #include "launch/JVMLauncher.h"
+#include "platform/Console.h"
+#include "platform/Desktop.h"
+#include "platform/Threads.h"
 
 namespace tovik {
 namespace {

@@ -13,7 +13,7 @@
 
 #include "instance/HandOff.h"
 #include "launch/HandOffHandler.h"
-#include "platform/platform.h"
+#include "platform/Threads.h"
 
 namespace tovik {
 

@@ -9,7 +9,8 @@
 #include "instance/LaterStart.h"
 #include "launch/DebugLog.h"
 #include "launch/JVMLauncher.h"
-#include "platform/platform.h"
+#include "platform/InstanceChannel.h"
+#include "platform/Process.h"
 #include "startup/HandOffDelivery.h"
 #include "startup/LaunchSession.h"
 

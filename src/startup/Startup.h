@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "config/Properties.h"
+#include "service/ServiceRunner.h"
 
 namespace tovik {
 
@@ -32,6 +33,12 @@ void enterApplicationHome(const std::wstring& home);
 int runConsole(const std::vector<std::wstring>& argv);
 // The same with the error sink that is in place.
 int runConsoleProgram(const std::vector<std::wstring>& argv);
+// The service as the service control manager starts it (the marker as the
+// first argument); returns once it has stopped, with its exit code.
+int runService(const std::vector<std::wstring>& argv);
+// How a service reads its record: a launch session of its own, the debug
+// log not switched on by the environment.
+ServiceRunner::SessionOpener serviceSession();
 // Fills the session's record from the start-up facts and the ".lap" file, and
 // chooses the JVM (with `chooser` when one is given, else the session's).
 void createProperties(LaunchSession& session, const std::vector<std::wstring>& argv,

@@ -7,10 +7,11 @@
 #include <exception>
 #include <string>
 
-#include "platform/platform.h"
-#include "platform/posix/Utf8.h"
 #include "base/ErrorReporter.h"
 #include "base/LauncherError.h"
+#include "platform/ErrorSink.h"
+#include "platform/Memory.h"
+#include "platform/posix/Utf8.h"
 #include "ProcessExit.h"
 
 namespace tovik::fuzz {

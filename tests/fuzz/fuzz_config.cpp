@@ -5,12 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "FuzzSupport.h"
 #include "config/FileEncoding.h"
 #include "config/Properties.h"
 #include "config/PropertiesFile.h"
 #include "config/PropertyValueVariables.h"
+#include "FuzzSupport.h"
 #include "jvm/JVMCandidate.h"
+#include "platform/Files.h"
 
 using namespace tovik;
 

@@ -2,19 +2,23 @@
 // resource-section writer: reading them never crashes, hangs or allocates
 // beyond them; a section that is read is written anew at another address and
 // reads back as the same tree. The same bytes as a version resource and as a
-// manifest: the version reader never reads outside them, and the manifest
-// editor either refuses them or sets what it is asked to, the same way twice.
+// manifest: the version reader never reads outside them, the XML check names
+// a line of them, and the manifest editor either refuses them with their name
+// or sets what it is asked to, the same way twice.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
 #include "FuzzSupport.h"
 #include "PeFixture.h"
 #include "base/LauncherError.h"
+#include "config/FileEncoding.h"
 #include "pack/ManifestText.h"
 #include "pack/PeImage.h"
 #include "pack/ResourceReader.h"
 #include "pack/ResourceWriter.h"
 #include "pack/VersionResource.h"
+#include "pack/XmlChecker.h"
 
 using namespace tovik;
 using namespace tovik::pack;
@@ -30,6 +34,20 @@ std::string programWith(const std::string& section, std::uint32_t& address) {
     fixture.rawResourceSection = 1;
     address = fixture.addresses()[1];
     return fixture.build();
+}
+
+// The well-formedness check names a line of the text, and a document it
+// accepts stays accepted with a comment after it, but not with a second root.
+void checkXml(const std::string& bytes) {
+    std::string root;
+    const XmlChecker::Problem problem = XmlChecker::check(bytes, &root);
+    const std::size_t lines = 1 + static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+    if (problem.what.empty() != (problem.line == 0) || problem.line > lines)
+        fuzz::finding("a problem without its line, or beyond the text", problem.what);
+    if (!problem.what.empty()) return;
+    if (root.empty()) fuzz::finding("a document accepted without a root", L"");
+    if (!XmlChecker::check(bytes + "<!-- -->").what.empty()) fuzz::finding("a comment after the root refused", L"");
+    if (XmlChecker::check(bytes + "<" + root + "/>").what.empty()) fuzz::finding("a second root accepted", L"");
 }
 
 void checkManifest(const std::string& bytes) {
@@ -61,6 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string input(reinterpret_cast<const char*>(data), size);
     for (const auto& [key, text] : VersionResource::readStrings(input))
         if (key.size() > size || text.size() > size) fuzz::finding("version strings longer than the resource", key);
+    if (isWellFormedUtf8(input)) checkXml(input);
     checkManifest(input);
 
     std::uint32_t address = 0;

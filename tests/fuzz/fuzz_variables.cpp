@@ -3,11 +3,12 @@
 #include <cstdint>
 #include <string>
 
-#include "FuzzSupport.h"
+#include "base/TextReaders.h"
 #include "config/Properties.h"
 #include "config/PropertyValueVariables.h"
-#include "base/TextReaders.h"
+#include "FuzzSupport.h"
 #include "jvm/JVMCandidate.h"
+#include "platform/Process.h"
 
 using namespace tovik;
 

@@ -24,7 +24,9 @@ STANDS_ON = {
     "launch": ["cache"],
     # One instance per user: the hand-off's protocol and its two ends.
     "instance": ["base"],
-    "startup": ["launch", "instance"],
+    # Windows services: their settings, installation and the service process.
+    "service": ["launch"],
+    "startup": ["service", "instance"],
     # tovik-pack: beside the launcher, on the configuration reader (which
     # checks the .lap file it embeds) and the jar reader (which checks the
     # jar it builds in).

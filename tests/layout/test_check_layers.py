@@ -55,12 +55,12 @@ class CheckLayersTest(unittest.TestCase):
 
     def test_allowed_directions_pass(self):
         root = self.tree({
-            "startup/S.cpp": '#include "launch/JVMLauncher.h"\n#include "platform/platform.h"\n',
+            "startup/S.cpp": '#include "launch/JVMLauncher.h"\n#include "platform/Files.h"\n',
             "config/C.cpp": '#include "jvm/JVMCandidate.h"\n#include "Local.h"\n#include <string>\n',
             "jar/J.cpp": "#include <cstdint>\n#include <limits.h>\n",
             "launch/L.cpp": '#include "cache/StartupCache.h"\n#include "jar/MainJar.h"\n#include "jni/JniTypes.h"\n',
             "cache/C.cpp": '#include "jar/JarFile.h"\n#include "config/Properties.h"\n',
-            "platform/win32/W.cpp": "#include <windows.h>\n#include \"platform/platform.h\"\n",
+            "platform/win32/W.cpp": "#include <windows.h>\n#include \"platform/Files.h\"\n",
             "programs/M.cpp": "#include <windows.h>\n#include \"startup/Startup.h\"\n",
         })
         self.assertEqual(check_layers.check(root), [])

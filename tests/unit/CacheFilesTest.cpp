@@ -14,8 +14,10 @@
 #endif
 
 #include "FileTimes.h"
+#include "platform/Files.h"
+#include "platform/Process.h"
+#include "platform/Text.h"
 #include "TestSupport.h"
-#include "platform/platform.h"
 
 namespace tovik {
 namespace {

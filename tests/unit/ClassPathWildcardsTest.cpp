@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/Files.h"
+#include "platform/Process.h"
 #include "TestSupport.h"
 
 namespace tovik {

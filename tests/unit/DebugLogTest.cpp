@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/Files.h"
 #include "TestSupport.h"
 
 namespace tovik {

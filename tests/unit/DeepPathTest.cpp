@@ -1,9 +1,10 @@
 // A launcher installed in a folder deeper than 260 characters still finds and
 // reads its ".lap" file.
-#include "TestSupport.h"
 #include "config/Properties.h"
 #include "config/PropertiesFile.h"
 #include "jvm/JVMCandidate.h"
+#include "platform/Files.h"
+#include "TestSupport.h"
 
 namespace tovik {
 namespace {

@@ -6,12 +6,12 @@
 // .lap file, is tested end to end (tests/e2e/test_pack_wine.py).
 #include "config/EmbeddedConfiguration.h"
 
-#include "PackTestSupport.h"
-#include "TestSupport.h"
 #include "config/Properties.h"
 #include "config/PropertiesFile.h"
 #include "jvm/JVMCandidate.h"
-#include "platform/platform.h"
+#include "PackTestSupport.h"
+#include "platform/Process.h"
+#include "TestSupport.h"
 
 namespace tovik {
 namespace {

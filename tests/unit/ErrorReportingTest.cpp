@@ -3,13 +3,17 @@
 #include <new>
 #include <stdexcept>
 
-#include "TestSupport.h"
-#include "config/Properties.h"
-#include "config/PropertiesFile.h"
-#include "jvm/JVMCandidate.h"
 #include "base/ErrorReporter.h"
 #include "base/Guard.h"
 #include "base/LauncherError.h"
+#include "config/Properties.h"
+#include "config/PropertiesFile.h"
+#include "jvm/JVMCandidate.h"
+#include "platform/ErrorSink.h"
+#include "platform/Memory.h"
+#include "platform/Process.h"
+#include "platform/Threads.h"
+#include "TestSupport.h"
 
 namespace tovik {
 namespace {

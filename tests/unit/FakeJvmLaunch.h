@@ -7,10 +7,12 @@
 #include <utility>
 #include <vector>
 
-#include "TestSupport.h"
 #include "config/Properties.h"
 #include "jvm/JVMCandidate.h"
 #include "launch/JVMLauncher.h"
+#include "platform/Files.h"
+#include "platform/JavaInstallation.h"
+#include "TestSupport.h"
 
 namespace tovik::test {
 

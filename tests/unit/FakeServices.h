@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/Process.h"
+#include "platform/Services.h"
+#include "platform/Threads.h"
 #include "TestSupport.h"
-#include "platform/platform.h"
 
 namespace tovik::test {
 

@@ -4,11 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "config/Properties.h"
 #include "FakeJvmLaunch.h"
+#include "launch/JVMLauncher.h"
+#include "platform/Files.h"
 #include "TestSupport.h"
 #include "ZipBuilder.h"
-#include "config/Properties.h"
-#include "launch/JVMLauncher.h"
 
 namespace tovik {
 namespace {

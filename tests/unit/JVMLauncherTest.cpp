@@ -11,9 +11,11 @@
 
 #include "config/Properties.h"
 #include "FakeJvmLaunch.h"
-#include "JvmTestSupport.h"
 #include "jvm/JavaRuntimeFiles.h"
 #include "jvm/JVMCandidate.h"
+#include "JvmTestSupport.h"
+#include "platform/Console.h"
+#include "platform/Threads.h"
 #include "TestSupport.h"
 
 namespace tovik {

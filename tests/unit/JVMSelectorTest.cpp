@@ -5,8 +5,9 @@
 
 #include <filesystem>
 
-#include "JvmSelectionFixture.h"
 #include "jvm/ComparableVersion.h"
+#include "JvmSelectionFixture.h"
+#include "platform/Files.h"
 
 namespace tovik {
 namespace {

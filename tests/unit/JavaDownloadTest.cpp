@@ -5,13 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "TestSupport.h"
 #include "base/ErrorReporter.h"
 #include "base/LauncherError.h"
 #include "config/Properties.h"
 #include "config/PropertiesFile.h"
 #include "jvm/JVMCandidate.h"
-#include "platform/platform.h"
+#include "platform/Desktop.h"
+#include "platform/ErrorSink.h"
+#include "TestSupport.h"
 
 namespace tovik {
 namespace {

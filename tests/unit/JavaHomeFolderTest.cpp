@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "JvmSelectionFixture.h"
 #include "jvm/ComparableVersion.h"
+#include "JvmSelectionFixture.h"
+#include "platform/Files.h"
+#include "platform/Libraries.h"
 
 namespace tovik {
 namespace {

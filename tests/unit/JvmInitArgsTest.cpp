@@ -6,6 +6,8 @@
 
 #include "base/TextReaders.h"
 #include "config/Properties.h"
+#include "platform/Files.h"
+#include "platform/Text.h"
 #include "TestSupport.h"
 
 namespace tovik {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "JvmTestSupport.h"
+#include "platform/Libraries.h"
 #include "TestSupport.h"
 
 namespace tovik {

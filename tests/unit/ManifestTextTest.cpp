@@ -132,15 +132,35 @@ TEST(ManifestText, RefusesWhatIsNoManifest) {
     } cases[] = {
         {"UTF-16", std::string("\xFF\xFE<\0a\0", 6), L"it is not UTF-8 text"},
         {"Latin-1", "<assembly>caf\xE9</assembly>", L"it is not UTF-8 text"},
-        {"empty", "", L"it has no assembly element"},
-        {"another root", "<?xml version=\"1.0\"?><html></html>", L"it has no assembly element"},
-        {"an open comment", "<!-- <assembly>", L"a comment, CDATA section or declaration is not closed"},
-        {"an open tag", "<assembly xmlns=\"a>b", L"a tag is not closed"},
-        {"an unclosed element", "<assembly><trustInfo>", L"an element is not closed"},
-        {"a nameless tag", "<assembly>< x/></assembly>", L"a tag has no name"},
+        {"empty", "", L"it is not well-formed XML (line 1: it has no root element)"},
+        {"another root", "<?xml version=\"1.0\"?><html></html>", L"its root element is <html>, not <assembly>"},
+        {"an open comment", "<!-- <assembly>", L"it is not well-formed XML (line 1: a comment is not closed)"},
+        {"an open tag", "<assembly xmlns=\"a>b",
+         L"it is not well-formed XML (line 1: the attribute xmlns of <assembly> has a value that is not closed)"},
+        {"an unclosed element", "<assembly><trustInfo>",
+         L"it is not well-formed XML (line 1: the element <trustInfo> is not closed)"},
+        {"a nameless tag", "<assembly>< x/></assembly>",
+         L"it is not well-formed XML (line 1: a \"<\" begins no tag (write &lt;))"},
         {"an attribute without value", "<assembly><trustInfo><security><requestedPrivileges><requestedExecutionLevel level/>"
                                        "</requestedPrivileges></security></trustInfo></assembly>",
-         L"an attribute has no value"},
+         L"it is not well-formed XML (line 1: the attribute level of <requestedExecutionLevel> has no value)"},
+        // What the fuzzer found edited differently the second time (tests/fuzz/corpus/resources/
+        // manifest-edit-not-idempotent): a root that closes itself with something after the
+        // slash, control characters in a comment, end tags that close what is not open.
+        {"a damaged self-closing root", kHead.substr(0, kHead.find("<assembly")) + "<assembly/ x\n  <trustInfo/>\n",
+         L"it is not well-formed XML (line 3: the tag <assembly> holds something that is no attribute)"},
+        {"control characters in a comment", replaced(kHead, "A comment", std::string("A \0\x0F comment", 12)) + kTail,
+         L"it is not well-formed XML (line 2: it holds the character U+0000, which XML does not allow)"},
+        {"a misspelled end tag", kHead + replaced(kTrust, "</security>", "</securiti>") + kTail,
+         L"it is not well-formed XML (line 9: the end tag </securiti> does not close <security>)"},
+        {"a second root", kHead + kTail + "<assembly/>\n",
+         L"it is not well-formed XML (line 5: there is a second root element after <assembly>)"},
+        {"an undefined entity", kHead + "<description>caf&eacute;</description>" + kTail,
+         L"it is not well-formed XML (line 4: the entity &eacute; is not defined)"},
+        {"a document type", "<!DOCTYPE assembly>" + kHead.substr(kHead.find("<assembly")) + kTail,
+         L"it is not well-formed XML (line 1: it has a document type declaration, which a manifest may not have)"},
+        {"a prefixed root of another name", "<a:application xmlns:a=\"urn:schemas-microsoft-com:asm.v1\"/>",
+         L"its root element is <a:application>, not <assembly>"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(test::refusalOf([&] {
@@ -149,6 +169,32 @@ TEST(ManifestText, RefusesWhatIsNoManifest) {
                   }),
                   L"the manifest of app.exe: " + c.reason)
             << c.name;
+    }
+}
+
+TEST(ManifestText, EditingTheEditedTextAgainChangesNothing) {
+    const std::string full = kHead + kTrust + kCompatibility + kSettingsStart + kCodePage + kSettingsEnd + kTail;
+    const std::string cases[] = {
+        ManifestText::minimal(),
+        kHead + kTail,
+        "<assembly/>",
+        "<assembly xmlns='urn:schemas-microsoft-com:asm.v1' />",
+        kHead + kCompatibility + kTail,
+        replaced(full, ">UTF-8<", "><![CDATA[Legacy]]><!-- was --><"),
+        "<asmv1:assembly xmlns:asmv1=\"urn:schemas-microsoft-com:asm.v1\"><trustInfo><security/></trustInfo>"
+        "<x:application xmlns:x='urn:schemas-microsoft-com:asm.v3'/></asmv1:assembly>",
+        "\xEF\xBB\xBF<assembly><?pi <trustInfo>?><description>a &lt;trustInfo&gt;</description></assembly>",
+    };
+    for (const std::string& manifest : cases) {
+        ManifestText once(manifest, L"m");
+        once.setExecutionLevel("requireAdministrator");
+        once.setActiveCodePage("UTF-8");
+        ManifestText twice(once.text(), L"m");
+        twice.setExecutionLevel("requireAdministrator");
+        twice.setActiveCodePage("UTF-8");
+        EXPECT_EQ(twice.text(), once.text()) << manifest;
+        EXPECT_NE(once.text().find("level=\"requireAdministrator\""), std::string::npos) << manifest;
+        EXPECT_NE(once.text().find(">UTF-8</activeCodePage>"), std::string::npos) << manifest;
     }
 }
 

@@ -10,6 +10,8 @@
 
 #include "JvmSelectionFixture.h"
 #include "platform/DecimalText.h"
+#include "platform/Files.h"
+#include "platform/Libraries.h"
 
 namespace tovik {
 namespace {

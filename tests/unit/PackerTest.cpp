@@ -4,12 +4,13 @@
 // and the output written safely.
 #include "pack/Packer.h"
 
-#include "PackTestSupport.h"
-#include "TestSupport.h"
 #include "config/EmbeddedConfiguration.h"
 #include "pack/ManifestText.h"
 #include "pack/ReplacementFile.h"
 #include "pack/VersionResource.h"
+#include "PackTestSupport.h"
+#include "platform/Files.h"
+#include "TestSupport.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -104,6 +105,20 @@ TEST(Packer, AProgramWithoutAManifestGetsOneWithTheOptions) {
     EXPECT_TRUE(test::contains(std::wstring(manifest->bytes.begin(), manifest->bytes.end()),
                                L"<requestedExecutionLevel level=\"requireAdministrator\" uiAccess=\"false\"/>"));
     EXPECT_TRUE(test::contains(std::wstring(manifest->bytes.begin(), manifest->bytes.end()), L">UTF-8</activeCodePage>"));
+}
+
+TEST(Packer, ADamagedManifestIsRefusedWithTheProgramsNameAndLeftAsItIs) {
+    // The root closes itself and something follows: Windows would not start such a program.
+    const std::string damaged = "<?xml version=\"1.0\"?>\n<assembly/ x>\n<trustInfo/>\n";
+    ResourceTree tree;
+    tree.set(pack::kTypeManifest, 1, 0x409, {damaged, 0});
+    PackOptions options = optionsFor(L"out.exe");
+    options.utf8 = true;
+    EXPECT_EQ(test::refusalOf([&] { Packer::editManifest(tree, options, L"in.exe"); }),
+              L"the manifest of in.exe: it is not well-formed XML (line 2: the tag <assembly> holds something that "
+              L"is no attribute)");
+    ASSERT_NE(tree.find(pack::kTypeManifest, 1), nullptr);
+    EXPECT_EQ(tree.first(pack::kTypeManifest)->bytes, damaged);
 }
 
 TEST(Packer, TheConfigurationIsEmbeddedAsItsFilesBytesAfterTheLaunchersReaderTookIt) {

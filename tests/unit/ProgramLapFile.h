@@ -7,10 +7,10 @@
 #include <fstream>
 #include <string>
 
-#include "TestSupport.h"
 #include "config/Properties.h"
 #include "config/PropertiesFile.h"
-#include "platform/platform.h"
+#include "platform/Process.h"
+#include "TestSupport.h"
 
 namespace tovik::test {
 

@@ -1,9 +1,10 @@
 // Finding and loading the ".lap" file, and the six passes around the JVM choice.
 #include "config/PropertiesFile.h"
 
-#include "TestSupport.h"
 #include "config/Properties.h"
 #include "jvm/JVMCandidate.h"
+#include "platform/Process.h"
+#include "TestSupport.h"
 
 namespace tovik {
 namespace {

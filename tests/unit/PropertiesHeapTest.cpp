@@ -2,10 +2,12 @@
 // and the -Xmx / -Xms options.
 #include <cstdint>
 
-#include "TestSupport.h"
 #include "config/Properties.h"
 #include "config/PropertiesFile.h"
 #include "jvm/JVMCandidate.h"
+#include "platform/Memory.h"
+#include "platform/Process.h"
+#include "TestSupport.h"
 
 namespace tovik {
 namespace {

@@ -5,9 +5,11 @@
 #include <functional>
 #include <set>
 
-#include "TestSupport.h"
-#include "config/Properties.h"
 #include "base/TextReaders.h"
+#include "config/Properties.h"
+#include "platform/Files.h"
+#include "platform/Process.h"
+#include "TestSupport.h"
 
 namespace tovik {
 namespace {

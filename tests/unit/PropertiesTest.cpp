@@ -1,9 +1,11 @@
 #include "config/Properties.h"
 
-#include "TestSupport.h"
-#include "config/PropertyFileEntry.h"
 #include "base/TextReaders.h"
+#include "config/PropertyFileEntry.h"
 #include "jvm/JVMCandidate.h"
+#include "platform/Files.h"
+#include "platform/Process.h"
+#include "TestSupport.h"
 
 namespace tovik {
 namespace {

@@ -5,11 +5,13 @@
 #include <functional>
 #include <iterator>
 
-#include "TestSupport.h"
+#include "base/TextReaders.h"
 #include "config/Properties.h"
 #include "config/PropertiesCustom.h"
 #include "config/PropertiesFile.h"
-#include "base/TextReaders.h"
+#include "platform/Files.h"
+#include "platform/Process.h"
+#include "TestSupport.h"
 
 namespace tovik {
 namespace {

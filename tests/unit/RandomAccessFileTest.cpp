@@ -2,8 +2,8 @@
 #include <filesystem>
 #include <limits>
 
+#include "platform/Files.h"
 #include "TestSupport.h"
-#include "platform/platform.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>

@@ -3,6 +3,7 @@
 #include "jvm/RegistrySource.h"
 
 #include "JvmSelectionFixture.h"
+#include "platform/Files.h"
 
 namespace tovik {
 namespace {

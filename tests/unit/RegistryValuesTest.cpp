@@ -5,7 +5,7 @@
 #include <windows.h>
 
 #include "JvmSelectionFixture.h"
-#include "platform/platform.h"
+#include "platform/Registry.h"
 
 namespace tovik {
 namespace {

@@ -3,9 +3,11 @@
 // nor to whatever the current folder happens to be.
 #include "base/PathText.h"
 
-#include "TestSupport.h"
 #include "config/Properties.h"
+#include "platform/Files.h"
+#include "platform/Process.h"
 #include "startup/Startup.h"
+#include "TestSupport.h"
 
 namespace tovik {
 namespace {

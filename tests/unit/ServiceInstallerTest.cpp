@@ -2,14 +2,17 @@
 // service gets, and installing and removing through a stand-in for the
 // service control manager: what is registered, the warnings for settings a
 // system does not take, and every refusal's message.
-#include "startup/ServiceInstaller.h"
+#include "service/ServiceInstaller.h"
 
-#include "FakeServices.h"
-#include "TestSupport.h"
 #include "base/LauncherError.h"
 #include "base/TextReaders.h"
 #include "config/Properties.h"
-#include "startup/ServiceSettings.h"
+#include "FakeServices.h"
+#include "platform/Files.h"
+#include "platform/Process.h"
+#include "platform/Services.h"
+#include "service/ServiceSettings.h"
+#include "TestSupport.h"
 
 namespace tovik {
 namespace {

@@ -3,20 +3,26 @@
 // stopped, the stop protocol and its timeout, the one report of every end,
 // the log files and the event log; and what the console program does with
 // the marker, the install and uninstall options and a service name alone.
-#include "startup/ServiceRunner.h"
+#include "service/ServiceRunner.h"
 
 #include <algorithm>
 #include <filesystem>
 
+#include "base/TextReaders.h"
 #include "FakeJvmLaunch.h"
 #include "FakeServices.h"
-#include "ProgramLapFile.h"
-#include "TestSupport.h"
 #include "instance/InstanceKey.h"
 #include "platform/DecimalText.h"
-#include "base/TextReaders.h"
-#include "startup/ServiceSettings.h"
+#include "platform/Files.h"
+#include "platform/InstanceChannel.h"
+#include "platform/Process.h"
+#include "platform/Services.h"
+#include "platform/Text.h"
+#include "platform/Threads.h"
+#include "ProgramLapFile.h"
+#include "service/ServiceSettings.h"
 #include "startup/Startup.h"
+#include "TestSupport.h"
 
 namespace tovik {
 namespace {
@@ -37,7 +43,7 @@ public:
     explicit ProgramRun(Strings argv, bool asConsoleProgram = false) {
         m_thread = platform::Thread::start([this, argv, asConsoleProgram] {
             try {
-                code = asConsoleProgram ? runConsoleProgram(argv) : ServiceRunner(argv).run();
+                code = asConsoleProgram ? runConsoleProgram(argv) : runService(argv);
             } catch (const ProcessExit& exit) {
                 endedWith = exit.code;
             }
@@ -293,7 +299,7 @@ struct RunEnd {
 // stopper's calls to its handler.
 RunEnd runWithStopper(ServiceApp& app, std::unique_ptr<platform::Thread>& stopper) {
     RunEnd end;
-    ServiceRunner runner(app.argv());
+    ServiceRunner runner(app.argv(), serviceSession());
     std::unique_ptr<platform::Thread> service = platform::Thread::start([&] {
         try {
             end.code = runner.run();

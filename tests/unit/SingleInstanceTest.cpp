@@ -5,16 +5,19 @@
 #include <string>
 #include <vector>
 
-#include "PackTestSupport.h"
-#include "TestSupport.h"
+#include "config/Properties.h"
 #include "instance/HandOffMessage.h"
 #include "instance/InstanceKey.h"
 #include "instance/InstanceOwner.h"
 #include "instance/LaterStart.h"
+#include "PackTestSupport.h"
 #include "platform/DecimalText.h"
-#include "platform/platform.h"
+#include "platform/Desktop.h"
+#include "platform/InstanceChannel.h"
+#include "platform/Process.h"
+#include "platform/Threads.h"
 #include "startup/HandOffDelivery.h"
-#include "config/Properties.h"
+#include "TestSupport.h"
 
 namespace tovik {
 namespace {

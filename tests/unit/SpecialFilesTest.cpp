@@ -4,13 +4,16 @@
 #include <filesystem>
 #include <string>
 
-#include "TestSupport.h"
 #include "config/Properties.h"
 #include "config/PropertiesFile.h"
-#include "jvm/JVMCandidate.h"
 #include "jvm/JavaHomeFolder.h"
+#include "jvm/JVMCandidate.h"
 #include "jvm/JvmVersion.h"
 #include "launch/DebugLog.h"
+#include "platform/Files.h"
+#include "platform/Libraries.h"
+#include "platform/Process.h"
+#include "TestSupport.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -21,6 +21,9 @@
 #include "jvm/JVMCandidate.h"
 #include "jvm/JvmVersion.h"
 #include "platform/DecimalText.h"
+#include "platform/Files.h"
+#include "platform/JvmOutput.h"
+#include "platform/Process.h"
 #include "TestSupport.h"
 #include "ZipBuilder.h"
 

@@ -6,13 +6,16 @@
 #include <filesystem>
 #include <fstream>
 
-#include "ProgramLapFile.h"
-#include "TestSupport.h"
+#include "base/TextReaders.h"
 #include "config/Properties.h"
 #include "config/PropertiesFile.h"
-#include "base/TextReaders.h"
 #include "jvm/JVMCandidate.h"
+#include "platform/Files.h"
+#include "platform/Process.h"
+#include "platform/Text.h"
+#include "ProgramLapFile.h"
 #include "startup/LaunchSession.h"
+#include "TestSupport.h"
 
 namespace tovik {
 namespace {

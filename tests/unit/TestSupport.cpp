@@ -1,5 +1,4 @@
 #include "TestSupport.h"
-#include "base/TextReaders.h"
 
 #include <atomic>
 #include <filesystem>
@@ -11,6 +10,10 @@
 #include <cstdlib>
 #include "platform/posix/Utf8.h"
 #endif
+
+#include "base/TextReaders.h"
+#include "platform/Files.h"
+#include "platform/Process.h"
 
 namespace tovik::test {
 namespace fs = std::filesystem;

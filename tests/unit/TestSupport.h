@@ -15,8 +15,12 @@
 
 #include "base/ErrorReporter.h"
 #include "base/LauncherError.h"
+#include "platform/ErrorSink.h"
+#include "platform/Memory.h"
+#include "platform/Process.h"
+#include "platform/Registry.h"
+#include "platform/Threads.h"
 #include "ProcessExit.h"
-#include "platform/platform.h"
 
 namespace tovik::test {
 

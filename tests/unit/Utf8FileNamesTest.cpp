@@ -8,11 +8,12 @@
 #include <fstream>
 #include <string>
 
-#include "TestSupport.h"
 #include "config/Properties.h"
 #include "config/PropertiesFile.h"
 #include "jvm/JVMCandidate.h"
 #include "platform/posix/Utf8.h"
+#include "platform/Text.h"
+#include "TestSupport.h"
 
 namespace tovik {
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
 #include "platform/posix/Utf8.h"
+#include "platform/Process.h"
 
 extern char** environ;
 

@@ -7,8 +7,9 @@
 
 #include <cerrno>
 
-#include "platform/platform.h"
+#include "platform/Files.h"
 #include "platform/posix/Utf8.h"
+#include "platform/Process.h"
 
 namespace tovik::platform {
 

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <thread>
 
-#include "platform/platform.h"
+#include "platform/Console.h"
 
 namespace tovik::platform {
 namespace {

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/platform.h"
+#include "platform/Files.h"
 #include "platform/posix/RegularFile.h"
 #include "platform/posix/Utf8.h"
 

@@ -19,8 +19,9 @@
 #include <utility>
 
 #include "platform/DecimalText.h"
-#include "platform/platform.h"
+#include "platform/InstanceChannel.h"
 #include "platform/posix/Utf8.h"
+#include "platform/Process.h"
 
 namespace tovik::platform {
 namespace {

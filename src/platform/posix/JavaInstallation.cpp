@@ -1,7 +1,7 @@
 // Where Java installations keep their files on Linux: the JVM library is
 // lib/<type>/libjvm.so (Java 9 and later), lib/amd64/<type>/libjvm.so (a Java 8
 // runtime) or jre/lib/amd64/<type>/libjvm.so (a Java 8 kit).
-#include "platform/platform.h"
+#include "platform/JavaInstallation.h"
 
 namespace tovik::platform {
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/JvmOutput.h"
 
 namespace tovik::platform {
 

@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "platform/platform.h"
+#include "platform/Libraries.h"
 #include "platform/posix/RegularFile.h"
 #include "platform/posix/Utf8.h"
 

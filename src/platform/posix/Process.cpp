@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/platform.h"
 #include "platform/posix/Utf8.h"
+#include "platform/Process.h"
 
 namespace tovik::platform {
 

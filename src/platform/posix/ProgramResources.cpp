@@ -1,5 +1,5 @@
 // Programs on POSIX systems carry no resources.
-#include "platform/platform.h"
+#include "platform/Process.h"
 
 namespace tovik::platform {
 

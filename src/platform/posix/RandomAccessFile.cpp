@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/platform.h"
+#include "platform/Files.h"
 #include "platform/posix/RegularFile.h"
 #include "platform/posix/Utf8.h"
 

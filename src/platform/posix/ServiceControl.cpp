@@ -11,8 +11,13 @@
 #include <ctime>
 #include <mutex>
 
-#include "platform/platform.h"
+#include "platform/Console.h"
+#include "platform/ErrorSink.h"
 #include "platform/posix/Utf8.h"
+#include "platform/Process.h"
+#include "platform/Services.h"
+#include "platform/SystemErrors.h"
+#include "platform/Threads.h"
 
 namespace tovik::platform {
 

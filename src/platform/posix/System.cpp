@@ -7,8 +7,12 @@
 #include <cstring>
 #include <fstream>
 
-#include "platform/platform.h"
+#include "platform/Desktop.h"
+#include "platform/ErrorSink.h"
+#include "platform/Memory.h"
 #include "platform/posix/Utf8.h"
+#include "platform/Registry.h"
+#include "platform/Text.h"
 
 namespace tovik::platform {
 

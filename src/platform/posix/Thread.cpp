@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "platform/platform.h"
+#include "platform/Threads.h"
 
 namespace tovik::platform {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/Process.h"
 #include "platform/win32/Handles.h"
 
 namespace tovik::platform {

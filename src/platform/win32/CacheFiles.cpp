@@ -4,7 +4,8 @@
 
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/Files.h"
+#include "platform/Process.h"
 #include "platform/win32/Handles.h"
 #include "platform/win32/LongPaths.h"
 

@@ -4,7 +4,7 @@
 #include <cwchar>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/Files.h"
 #include "platform/win32/Handles.h"
 #include "platform/win32/LongPaths.h"
 #include "platform/win32/RegularFile.h"

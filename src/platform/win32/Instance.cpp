@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "platform/DecimalText.h"
-#include "platform/platform.h"
+#include "platform/InstanceChannel.h"
 #include "platform/win32/Handles.h"
 
 namespace tovik::platform {

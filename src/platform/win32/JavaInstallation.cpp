@@ -1,5 +1,6 @@
 // Where Java installations keep their files on Windows.
-#include "platform/platform.h"
+#include "platform/JavaInstallation.h"
+#include "platform/Registry.h"
 
 namespace tovik::platform {
 

@@ -3,7 +3,7 @@
 // the launcher's run-time cannot write to, and the launcher does not ask for
 // the hook here (kJvmOutputPassesThrough is false). The text is not made
 // either: the programs stay without the C library's formatting engine.
-#include "platform/platform.h"
+#include "platform/JvmOutput.h"
 
 namespace tovik::platform {
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "platform/DecimalText.h"
-#include "platform/platform.h"
+#include "platform/Libraries.h"
 #include "platform/win32/Handles.h"
 #include "platform/win32/LongPaths.h"
 #include "platform/win32/SystemText.h"

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/Process.h"
 #include "platform/win32/LongPaths.h"
 
 namespace tovik::platform {

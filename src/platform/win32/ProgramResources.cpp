@@ -1,7 +1,7 @@
 // The running program's own resources, found by the system's resource lookup.
 #include <windows.h>
 
-#include "platform/platform.h"
+#include "platform/Process.h"
 #include "platform/win32/LongPaths.h"
 
 namespace tovik::platform {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/Files.h"
 #include "platform/win32/Handles.h"
 #include "platform/win32/RegularFile.h"
 

@@ -10,7 +10,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "platform/platform.h"
+#include "platform/Services.h"
+#include "platform/Threads.h"
 #include "platform/win32/Handles.h"
 
 namespace tovik::platform {

@@ -6,8 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/Console.h"
 #include "platform/DecimalText.h"
-#include "platform/platform.h"
+#include "platform/ErrorSink.h"
+#include "platform/Process.h"
+#include "platform/SystemErrors.h"
+#include "platform/Threads.h"
 #include "platform/win32/Handles.h"
 #include "platform/win32/SystemText.h"
 

@@ -5,7 +5,13 @@
 
 #include <cstdlib>
 
-#include "platform/platform.h"
+#include "platform/Console.h"
+#include "platform/Desktop.h"
+#include "platform/ErrorSink.h"
+#include "platform/Memory.h"
+#include "platform/Process.h"
+#include "platform/Registry.h"
+#include "platform/Text.h"
 #include "platform/win32/Handles.h"
 #include "platform/win32/SystemText.h"
 

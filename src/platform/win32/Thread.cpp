@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "platform/platform.h"
+#include "platform/Threads.h"
 #include "platform/win32/Handles.h"
 
 namespace tovik::platform {

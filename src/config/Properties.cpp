@@ -62,7 +62,19 @@ void Properties::load(const JvmChooser& chooser) {
 }
 
 void Properties::setMainJar(const std::wstring& value) {
-    m_mainJar = resolvedAgainst(m_selfHomePath, value);
+    // Its own guard: the refusal is a configuration error the user must read.
+    guarded(nullptr, Messages::Shown, [&] {
+        if (m_builtInJar)
+            throw LauncherError(L"tovik.main.jar is set in the configuration of " + m_fullPathAndNameOfExe +
+                                L", whose main jar is built into the program: remove tovik.main.jar (or pack the "
+                                L"program with --no-jar to run a jar beside it)");
+        m_mainJar = resolvedAgainst(m_selfHomePath, value);
+    });
+}
+
+void Properties::setBuiltInJar(const EmbeddedJar& jar) {
+    m_builtInJar = jar;
+    m_mainJar = m_fullPathAndNameOfExe;
 }
 
 void Properties::setJavaBundle(const std::wstring& value) {
@@ -159,6 +171,9 @@ std::wstring Properties::toString() const {
     dump += L",m_customBinJvmDir=" + m_customBinJvmDir;
     dump += L",m_mainClass=" + m_mainClass;
     dump += L",m_mainJar=" + m_mainJar;
+    if (m_builtInJar)
+        dump += L",m_mainJarBuiltIn=" + platform::decimalText(m_builtInJar->length()) + L" bytes at offset " +
+                platform::decimalText(m_builtInJar->offset()) + L" of the program";
     dump += L",m_customJvmPath=" + m_customJvmPath;
     dump += L",m_minJavaVersion=" + m_minJavaVersion;
     dump += L",m_maxJavaVersion=" + m_maxJavaVersion;

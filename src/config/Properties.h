@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
+#include "config/EmbeddedJar.h"
 #include "config/VmOptionSources.h"
 #include "jvm/SelectionCriteria.h"
 
@@ -37,8 +39,13 @@ public:
     // Configuration setters
     void setMainClass(const std::wstring& value) { m_mainClass = value; }
     // A jar to run as `java -jar` runs it; a relative path is taken in the
-    // application home.
+    // application home. Refused, as a configuration error, for a program
+    // that carries its jar.
     void setMainJar(const std::wstring& value);
+    // The program carries its main jar (where the record says): the main jar
+    // is then the program itself. Set before the configuration is applied.
+    void setBuiltInJar(const EmbeddedJar& jar);
+    const std::optional<EmbeddedJar>& getBuiltInJar() const { return m_builtInJar; }
     void setJavaBundle(const std::wstring& value);
     void setCustomBinJvmDir(const std::wstring& value);
     void setCustomJvmPath(const std::wstring& value);
@@ -192,6 +199,7 @@ private:
     std::wstring m_customJavaHomePath;
     std::wstring m_mainClass;
     std::wstring m_mainJar;
+    std::optional<EmbeddedJar> m_builtInJar;
     std::wstring m_customJvmPath;
     std::wstring m_customBinJvmDir;
     std::wstring m_javaBundle;

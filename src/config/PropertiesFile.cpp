@@ -9,6 +9,7 @@
 #include "base/LauncherError.h"
 #include "base/TextReaders.h"
 #include "config/EmbeddedConfiguration.h"
+#include "config/EmbeddedJar.h"
 #include "config/FileEncoding.h"
 #include "config/Properties.h"
 #include "config/PropertiesCustom.h"
@@ -144,11 +145,36 @@ void PropertiesFile::loadConfigurationFile() {
         // it is then neither required nor read, so that a signed program's
         // configuration cannot be replaced by a file put beside it.
         std::string bytes;
-        if (platform::programResource(kEmbeddedConfigurationType, kEmbeddedConfigurationName, bytes)) {
-            loadConfiguration(m_properties.getFullPathAndNameOfExe() + kEmbeddedConfigurationSuffix, std::move(bytes));
+        std::optional<std::string> embedded;
+        if (platform::programResource(kEmbeddedConfigurationType, kEmbeddedConfigurationName, bytes))
+            embedded = std::move(bytes);
+        std::optional<std::string> jarRecord;
+        if (platform::programResource(kEmbeddedJarType, kEmbeddedJarName, bytes)) jarRecord = std::move(bytes);
+        loadProgramConfiguration(embedded, jarRecord);
+    });
+}
+
+void PropertiesFile::loadProgramConfiguration(const std::optional<std::string>& embedded,
+                                              const std::optional<std::string>& jarRecord) {
+    guarded(L"Error loading properties from configuration file.", Messages::Shown, [&] {
+        const std::wstring& exe = m_properties.getFullPathAndNameOfExe();
+        if (jarRecord) {
+            // Known before any entry is applied: tovik.main.jar is then refused.
+            EmbeddedJar jar;
+            if (!EmbeddedJar::read(*jarRecord, jar)) throw LauncherError(L"Invalid or corrupt jarfile " + exe);
+            m_properties.setBuiltInJar(jar);
+        }
+        if (embedded) {
+            loadConfiguration(exe + kEmbeddedConfigurationSuffix, *embedded);
             return;
         }
         const std::wstring path = getConfigurationFileName();
+        if (jarRecord && !platform::existsLiterally(path)) {
+            // The jar says what to run: every setting keeps its default.
+            std::vector<PropertyFileEntry> none;
+            applyEntries(none);
+            return;
+        }
         loadConfiguration(path, readConfigurationFile(path));
     });
 }

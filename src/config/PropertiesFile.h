@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,8 +29,17 @@ public:
     virtual ~PropertiesFile() = default;
 
     // Loads the embedded configuration when the program carries one, else the
-    // ".lap" file beside it (which is then required).
+    // ".lap" file beside it (which is then required, unless the program
+    // carries its main jar).
     void loadConfigurationFile();
+    // The same with what the program carries given: its embedded
+    // configuration's bytes and its jar's record (TOVIK_JAR), each when
+    // present. A program that carries its jar runs it as its main jar, and
+    // without any configuration runs with every setting at its default; a
+    // record that cannot be read is "Invalid or corrupt jarfile " and the
+    // program's path.
+    void loadProgramConfiguration(const std::optional<std::string>& embedded,
+                                  const std::optional<std::string>& jarRecord);
     // Loads a configuration from its bytes (at most kMaxFileBytes); `name` is
     // how messages and the record name it.
     void loadConfiguration(const std::wstring& name, std::string bytes);

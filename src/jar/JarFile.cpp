@@ -65,6 +65,7 @@ struct JarFile::Entry {
     std::uint64_t compressedSize = 0;
     std::uint64_t size = 0;
     std::uint64_t localOffset = 0;
+    bool zip64 = false;  // a value is given in the ZIP64 extra field
 };
 
 bool JarFile::parseRecord(const std::string& directory, std::size_t at, Entry& entry, std::size_t& next) {
@@ -87,6 +88,7 @@ bool JarFile::parseRecord(const std::string& directory, std::size_t at, Entry& e
     entry.localOffset = localOffset;
 
     if (size == kInZip64 || compressedSize == kInZip64 || localOffset == kInZip64) {
+        entry.zip64 = true;
         // The ZIP64 extra field holds, in this order, each value marked so: the
         // size, the compressed size, the local header's offset.
         std::size_t field = entry.nameAt + nameLength;
@@ -120,15 +122,49 @@ bool JarFile::parseRecord(const std::string& directory, std::size_t at, Entry& e
     return true;
 }
 
+bool JarFile::readAt(std::uint64_t offset, std::size_t count, std::string& bytes) {
+    if (offset > m_size || count > m_size - offset) {
+        bytes.clear();
+        return false;
+    }
+    return m_file.readAt(m_start + offset, count, bytes);
+}
+
+bool JarFile::endRecordNearFileEnd() const {
+    const std::uint64_t endRecord = m_start + m_endRecord;
+    return endRecord <= m_file.size() && m_file.size() - endRecord <= kEndSize + kMaxCommentSize;
+}
+
 std::unique_ptr<JarFile> JarFile::open(const std::wstring& path, std::wstring& error) {
     error.clear();
     std::unique_ptr<JarFile> jar(new JarFile());
-    platform::RandomAccessFile& file = jar->m_file;
-    if (!file.open(path)) {
+    if (!jar->m_file.open(path)) {
         error = L"the file cannot be opened";
         return nullptr;
     }
-    const std::uint64_t fileSize = file.size();
+    jar->m_size = jar->m_file.size();
+    return openOpened(std::move(jar), error);
+}
+
+std::unique_ptr<JarFile> JarFile::openSpan(const std::wstring& path, const JarSpan& span, std::wstring& error) {
+    error.clear();
+    std::unique_ptr<JarFile> jar(new JarFile());
+    if (!jar->m_file.open(path)) {
+        error = L"the file cannot be opened";
+        return nullptr;
+    }
+    const std::uint64_t fileSize = jar->m_file.size();
+    if (span.offset > fileSize || span.length > fileSize - span.offset) {
+        error = L"the jar reaches beyond the end of the file";
+        return nullptr;
+    }
+    jar->m_start = span.offset;
+    jar->m_size = span.length;
+    return openOpened(std::move(jar), error);
+}
+
+std::unique_ptr<JarFile> JarFile::openOpened(std::unique_ptr<JarFile> jar, std::wstring& error) {
+    const std::uint64_t fileSize = jar->m_size;
     if (fileSize == 0) {
         error = L"the file is empty";
         return nullptr;
@@ -152,7 +188,7 @@ std::unique_ptr<JarFile> JarFile::open(const std::wstring& path, std::wstring& e
     const std::size_t tailSize = static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, kEndSize + kMaxCommentSize));
     const std::uint64_t tailStart = fileSize - tailSize;
     std::string tail;
-    if (!file.readAt(tailStart, tailSize, tail)) return unreadable();
+    if (!jar->readAt(tailStart, tailSize, tail)) return unreadable();
 
     std::uint64_t endPos = 0;
     std::uint64_t entryCount = 0, directorySize = 0, directoryOffset = 0;
@@ -165,14 +201,16 @@ std::unique_ptr<JarFile> JarFile::open(const std::wstring& path, std::wstring& e
         directorySize = le32(tail, i + 12);
         directoryOffset = le32(tail, i + 16);
         const std::uint16_t commentLength = le16(tail, i + 20);
+        jar->m_endRecord = endPos;
+        jar->m_zipEnd = std::min<std::uint64_t>(endPos + kEndSize + commentLength, fileSize);
         if (endPos + kEndSize + commentLength != fileSize) {
             // Bytes after the comment, or the signature inside a comment: taken
             // only when a directory record and a local header stand where this
             // record puts them (as the JDK does).
             if (directorySize > endPos || directoryOffset > endPos - directorySize) continue;
             const std::uint64_t directoryPos = endPos - directorySize;
-            if (!file.readAt(directoryPos, 4, signature) || le32(signature, 0) != kCentralSignature) continue;
-            if (!file.readAt(directoryPos - directoryOffset, 4, signature) || le32(signature, 0) != kLocalSignature)
+            if (!jar->readAt(directoryPos, 4, signature) || le32(signature, 0) != kCentralSignature) continue;
+            if (!jar->readAt(directoryPos - directoryOffset, 4, signature) || le32(signature, 0) != kLocalSignature)
                 continue;
         }
         found = true;
@@ -184,12 +222,12 @@ std::unique_ptr<JarFile> JarFile::open(const std::wstring& path, std::wstring& e
     // one that agrees with it, gives the 64-bit values; the directory then ends
     // where that record begins.
     std::string record;
-    if (endPos >= kZip64LocatorSize && file.readAt(endPos - kZip64LocatorSize, kZip64LocatorSize, record) &&
+    if (endPos >= kZip64LocatorSize && jar->readAt(endPos - kZip64LocatorSize, kZip64LocatorSize, record) &&
         le32(record, 0) == kZip64LocatorSignature) {
         const std::uint64_t zip64EndPos = le64(record, 8);
         if (endPos - kZip64LocatorSize >= kZip64EndSize &&
             zip64EndPos <= endPos - kZip64LocatorSize - kZip64EndSize &&
-            file.readAt(zip64EndPos, kZip64EndSize, record) &&
+            jar->readAt(zip64EndPos, kZip64EndSize, record) &&
             le32(record, 0) == kZip64EndSignature) {
             const std::uint64_t count64 = le64(record, 32), size64 = le64(record, 40), offset64 = le64(record, 48);
             if ((count64 == entryCount || entryCount == kZip64EntriesInZip64) &&
@@ -199,6 +237,7 @@ std::unique_ptr<JarFile> JarFile::open(const std::wstring& path, std::wstring& e
                 directorySize = size64;
                 directoryOffset = offset64;
                 endPos = zip64EndPos;
+                jar->m_zip64 = true;
             }
         }
     }
@@ -216,7 +255,7 @@ std::unique_ptr<JarFile> JarFile::open(const std::wstring& path, std::wstring& e
     }
     if (entryCount > directorySize / kCentralSize) return damaged();
     jar->m_base = directoryPos - directoryOffset;
-    if (!file.readAt(directoryPos, static_cast<std::size_t>(directorySize), jar->m_directory)) return unreadable();
+    if (!jar->readAt(directoryPos, static_cast<std::size_t>(directorySize), jar->m_directory)) return unreadable();
 
     // The records fill the directory exactly. The count recorded is only a
     // hint: tools write it modulo 65536 for larger jars.
@@ -227,6 +266,7 @@ std::unique_ptr<JarFile> JarFile::open(const std::wstring& path, std::wstring& e
         Entry entry;
         std::size_t next = 0;
         if (!parseRecord(directory, at, entry, next)) return damaged();
+        if (entry.zip64) jar->m_zip64 = true;
         jar->m_entries.push_back(static_cast<std::uint32_t>(at));
         at = next;
     }
@@ -268,6 +308,41 @@ bool JarFile::findEntryIgnoringCase(const std::string& name, std::string& stored
     return true;
 }
 
+bool JarFile::locateData(const Entry& entry, std::uint64_t& dataPos, const wchar_t*& why) {
+    // The local header repeats the name and has an extra field of its own
+    // length; the data follows it. Sizes are the directory's (a local header
+    // may leave them to a descriptor after the data).
+    if (m_base > m_size || entry.localOffset > m_size - m_base || m_size - m_base - entry.localOffset < kLocalSize) {
+        why = L"its local header lies outside the file";
+        return false;
+    }
+    const std::uint64_t localPos = m_base + entry.localOffset;
+    std::string local;
+    if (!readAt(localPos, kLocalSize, local)) {
+        why = L"its local header cannot be read";
+        return false;
+    }
+    if (le32(local, 0) != kLocalSignature) {
+        why = L"no local header at its offset";
+        return false;
+    }
+    dataPos = localPos + kLocalSize + le16(local, 26) + le16(local, 28);
+    if (dataPos > m_size || entry.compressedSize > m_size - dataPos) {
+        why = L"its data lies outside the file";
+        return false;
+    }
+    return true;
+}
+
+bool JarFile::checkEntryPlace(std::size_t index, std::wstring& error) {
+    error.clear();
+    std::uint64_t dataPos = 0;
+    const wchar_t* why = nullptr;
+    if (locateData(entry(index), dataPos, why)) return true;
+    error = L"the entry " + wideFromUtf8(entryName(index)) + L" is damaged (" + why + L")";
+    return false;
+}
+
 bool JarFile::readEntry(const std::string& name, std::string& bytes, std::wstring& error, std::size_t limit) {
     bytes.clear();
     error.clear();
@@ -296,24 +371,14 @@ bool JarFile::readEntry(const std::string& name, std::string& bytes, std::wstrin
         return false;
     }
 
-    // The local header repeats the name and has an extra field of its own
-    // length; the data follows it. Sizes are the directory's (a local header
-    // may leave them to a descriptor after the data).
-    const std::uint64_t fileSize = m_file.size();
-    if (m_base > fileSize || entry.localOffset > fileSize - m_base ||
-        fileSize - m_base - entry.localOffset < kLocalSize)
-        return damaged(L"its local header lies outside the file");
-    const std::uint64_t localPos = m_base + entry.localOffset;
-    std::string local;
-    if (!m_file.readAt(localPos, kLocalSize, local)) return damaged(L"its local header cannot be read");
-    if (le32(local, 0) != kLocalSignature) return damaged(L"no local header at its offset");
-    const std::uint64_t dataPos = localPos + kLocalSize + le16(local, 26) + le16(local, 28);
-    if (dataPos > fileSize || entry.compressedSize > fileSize - dataPos) return damaged(L"its data lies outside the file");
+    std::uint64_t dataPos = 0;
+    const wchar_t* why = nullptr;
+    if (!locateData(entry, dataPos, why)) return damaged(why);
 
     const std::size_t size = static_cast<std::size_t>(entry.size);
     if (entry.method == kMethodStored) {
         if (entry.compressedSize != entry.size) return damaged(L"its stored and compressed sizes differ");
-        if (!m_file.readAt(dataPos, size, bytes)) return damaged(L"its data cannot be read");
+        if (!readAt(dataPos, size, bytes)) return damaged(L"its data cannot be read");
     } else {
         if (entry.size / kMaxDeflateRatio > entry.compressedSize + 1)
             return damaged(L"its size is more than its compressed data can hold");
@@ -324,7 +389,7 @@ bool JarFile::readEntry(const std::string& name, std::string& bytes, std::wstrin
         Inflater inflater([&](std::string& piece) {
             if (inputLeft == 0) return false;
             const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(inputLeft, kInflateInputPiece));
-            if (!m_file.readAt(inputPos, length, piece)) {
+            if (!readAt(inputPos, length, piece)) {
                 unreadable = true;
                 return false;
             }

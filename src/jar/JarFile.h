@@ -16,12 +16,24 @@
 
 namespace tovik {
 
+// Where a jar lies inside a larger file (a program that carries one after its
+// image): `length` bytes from `offset`. The jar's own offsets count from its
+// first byte, as in a jar file of its own.
+struct JarSpan {
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;
+};
+
 class JarFile {
 public:
     // Opens the file and reads its directory. On failure returns null and puts a
     // short English reason in `error` ("the file cannot be opened", "the file is
     // empty", "not a zip file", "the zip directory is damaged", ...).
     static std::unique_ptr<JarFile> open(const std::wstring& path, std::wstring& error);
+    // The same for the jar that `span` of the file holds: the span is read as
+    // if it were the whole file, nothing before or after it. Fails also with
+    // "the jar reaches beyond the end of the file" when the file is shorter.
+    static std::unique_ptr<JarFile> openSpan(const std::wstring& path, const JarSpan& span, std::wstring& error);
 
     JarFile(const JarFile&) = delete;
     JarFile& operator=(const JarFile&) = delete;
@@ -47,6 +59,23 @@ public:
     std::size_t entryCount() const { return m_entries.size(); }
     std::string entryName(std::size_t index) const;
 
+    // Whether the entry's local header and data lie whole within the zip
+    // (with the local header's signature); false, with the reason in
+    // `error`, when not.
+    bool checkEntryPlace(std::size_t index, std::wstring& error);
+
+    // Where the zip itself lies in the file opened (in the file's own
+    // offsets): from the first byte its offsets count from to the end of its
+    // end record and comment. Anything before it (a script that runs it) or
+    // after it lies outside.
+    std::uint64_t zipStart() const { return m_start + m_base; }
+    std::uint64_t zipEnd() const { return m_start + m_zipEnd; }
+    // Whether the zip has ZIP64 records.
+    bool isZip64() const { return m_zip64; }
+    // Whether a reader that looks for the end record only in the last
+    // 65535 + 22 bytes of the whole file (as the JVM's does) finds this zip's.
+    bool endRecordNearFileEnd() const;
+
 private:
     struct Entry;
     JarFile() = default;
@@ -60,8 +89,23 @@ private:
     std::size_t find(std::string_view name, bool ignoringCase) const;
     // The name of the entry at `index`, within the directory's bytes.
     std::string_view nameAt(std::size_t index) const;
+    // The reads of the opened file's span, counted from its start; false for
+    // bytes beyond its end.
+    bool readAt(std::uint64_t offset, std::size_t count, std::string& bytes);
+    static std::unique_ptr<JarFile> openOpened(std::unique_ptr<JarFile> jar, std::wstring& error);
+    // Where the data of `entry` begins; false with the reason when its local
+    // header or data do not lie whole within the zip.
+    bool locateData(const Entry& entry, std::uint64_t& dataPos, const wchar_t*& why);
 
     platform::RandomAccessFile m_file;
+    // The span of the file that is read as the zip's file: all of it, or
+    // where a larger file holds the jar.
+    std::uint64_t m_start = 0;
+    std::uint64_t m_size = 0;
+    // Where the end record begins and where it (and its comment) ends.
+    std::uint64_t m_endRecord = 0;
+    std::uint64_t m_zipEnd = 0;
+    bool m_zip64 = false;
     // Where the data that local header offsets count from begins: 0, or the
     // length of anything put before the zip (a script that runs it).
     std::uint64_t m_base = 0;

@@ -21,14 +21,28 @@ std::wstring attribute(const JarManifest& manifest, const char* name) {
 
 }  // namespace
 
-MainJar MainJar::read(const std::wstring& path, bool needsMainClass) {
+MainJar MainJar::read(const std::wstring& path, bool needsMainClass) { return readFrom(path, std::nullopt, needsMainClass); }
+
+MainJar MainJar::readBuiltIn(const std::wstring& programPath, const JarSpan& span, bool needsMainClass) {
+    return readFrom(programPath, span, needsMainClass);
+}
+
+std::unique_ptr<JarFile> MainJar::openJar(std::wstring& error) const {
+    return m_span ? JarFile::openSpan(m_path, *m_span, error) : JarFile::open(m_path, error);
+}
+
+MainJar MainJar::readFrom(const std::wstring& path, const std::optional<JarSpan>& span, bool needsMainClass) {
     MainJar jar;
     jar.m_path = path;
+    jar.m_span = span;
     // A file that opens but is no zip is a corrupt jar, as `java` says.
     if (!platform::RandomAccessFile().open(path)) throw LauncherError(L"Unable to access jarfile " + path);
     std::wstring error;
-    std::unique_ptr<JarFile> file = JarFile::open(path, error);
+    std::unique_ptr<JarFile> file = jar.openJar(error);
     if (!file) throw LauncherError(L"Invalid or corrupt jarfile " + path);
+    // The JVM reads a built-in jar from the program's file as a whole: it
+    // finds the jar only when the jar's end record lies near the file's end.
+    if (span && !file->endRecordNearFileEnd()) throw LauncherError(L"Invalid or corrupt jarfile " + path);
     JarManifest manifest;
     if (!readJarManifest(*file, kManifestLimit, manifest)) throw LauncherError(L"Invalid or corrupt jarfile " + path);
     if (const std::string* mainClass = manifest.mainAttribute("Main-Class"))
@@ -47,7 +61,7 @@ MainJar MainJar::read(const std::wstring& path, bool needsMainClass) {
 bool MainJar::readSplashImage(std::string& bytes) const {
     if (m_splashImageEntry.empty()) return false;
     std::wstring error;
-    std::unique_ptr<JarFile> file = JarFile::open(m_path, error);
+    std::unique_ptr<JarFile> file = openJar(error);
     return file && file->readEntry(m_splashImageEntry, bytes, error, kSplashLimit);
 }
 

@@ -44,6 +44,9 @@ void writeDebugLine(const std::wstring& file, const std::wstring& text) {
 
 std::wstring debugHeader(const Properties& properties) {
     const std::wstring& encoding = properties.getConfigurationFileEncoding();
+    // A program that carries its jar may run without any configuration.
+    if (properties.getConfigurationFile().empty())
+        return format(L"Tovik {}, {} program, no configuration", {L"" TOVIK_VERSION, platform::ownMachine()});
     return format(encoding.empty() ? L"Tovik {}, {} program, configuration {}" : L"Tovik {}, {} program, configuration {} ({})",
                   {L"" TOVIK_VERSION, platform::ownMachine(), properties.getConfigurationFile(), encoding});
 }

@@ -7,6 +7,7 @@
 #include "base/TextReaders.h"
 #include "base/Utf8Text.h"
 #include "cache/JvmOutputHook.h"
+#include "config/EmbeddedJar.h"
 #include "config/Properties.h"
 #include "config/VmOptionSources.h"
 #include "jvm/JavaRuntimeFiles.h"
@@ -17,6 +18,7 @@
 #include "launch/MainMethod.h"
 #include "launch/StackSize.h"
 #include "platform/Console.h"
+#include "platform/DecimalText.h"
 #include "platform/Desktop.h"
 #include "platform/JavaInstallation.h"
 #include "platform/Libraries.h"
@@ -172,7 +174,11 @@ void JVMLauncher::prepareMain() {
         // path, as `java -cp app.jar Main` has it; without one it runs as
         // `java -jar app.jar` runs it.
         m_runsJar = configured.empty();
-        m_mainJar = MainJar::read(m_properties->getMainJar(), m_runsJar);
+        if (const std::optional<EmbeddedJar>& builtIn = m_properties->getBuiltInJar())
+            m_mainJar = MainJar::readBuiltIn(m_properties->getMainJar(), JarSpan{builtIn->offset(), builtIn->length()},
+                                             m_runsJar);
+        else
+            m_mainJar = MainJar::read(m_properties->getMainJar(), m_runsJar);
     }
     // The manifest's Main-Class may be written with '.' or '/'.
     m_mainClassForJni = jniClassName(m_runsJar ? m_mainJar->mainClass() : configured);
@@ -187,6 +193,10 @@ void JVMLauncher::writeDebugLog(const JVMCandidate& jvm) {
     writeDebugLine(file, debugHeader(*m_properties));
     writeDebugLine(file, L"The chosen JVM: " + jvm.toString());
     writeDebugLine(file, L"The properties chosen: " + m_properties->toString());
+    if (const std::optional<EmbeddedJar>& builtIn = m_properties->getBuiltInJar())
+        writeDebugLine(file, L"The main jar is built into the program: " + m_properties->getMainJar() + L", " +
+                                 platform::decimalText(builtIn->length()) + L" bytes at offset " +
+                                 platform::decimalText(builtIn->offset()));
     // How the choice was made: what was found, what was left out and why.
     for (const std::wstring& line : m_choiceLog) writeDebugLine(file, L"JVM choice: " + line);
     // Where the options from outside the configuration came from.

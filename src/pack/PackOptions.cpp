@@ -24,6 +24,17 @@ constexpr TextOption kTextOptions[] = {
     {L"--internal-name", &PackOptions::internalName},
     {L"--execution-level", &PackOptions::executionLevel},
     {L"--lap", &PackOptions::lap},
+    {L"--jar", &PackOptions::jar},
+};
+
+struct FlagOption {
+    const wchar_t* name;
+    bool PackOptions::*field;
+};
+
+constexpr FlagOption kFlagOptions[] = {
+    {L"--utf8", &PackOptions::utf8},
+    {L"--no-jar", &PackOptions::noJar},
 };
 
 // The version resource's options: any of them makes it describe the application.
@@ -71,9 +82,12 @@ PackOptions PackOptions::parse(const std::vector<std::wstring>& arguments) {
             optionsEnded = true;
             continue;
         }
-        if (argument == L"--utf8") {
-            if (options.utf8) throw LauncherError(L"--utf8 is given twice");
-            options.utf8 = true;
+        const FlagOption* flag = nullptr;
+        for (const FlagOption& candidate : kFlagOptions)
+            if (argument == candidate.name) flag = &candidate;
+        if (flag) {
+            if (options.*(flag->field)) throw LauncherError(std::wstring(flag->name) + L" is given twice");
+            options.*(flag->field) = true;
             continue;
         }
         // "--name VALUE" or "--name=VALUE".
@@ -93,6 +107,7 @@ PackOptions PackOptions::parse(const std::vector<std::wstring>& arguments) {
         if (options.*(option->field)) throw LauncherError(name + L" is given twice");
         options.*(option->field) = value;
     }
+    if (options.jar && options.noJar) throw LauncherError(L"--jar and --no-jar cannot both be given" + kSeeHelp);
     if (files.size() < 2) throw LauncherError(L"INPUT and OUTPUT are both needed" + kSeeHelp);
     if (files.size() > 2) throw LauncherError(L"one INPUT and one OUTPUT are taken, not also " + files[2] + kSeeHelp);
     options.input = files[0];
@@ -119,6 +134,10 @@ std::wstring PackOptions::usage() {
            L"  --execution-level LEVEL      asInvoker, highestAvailable or requireAdministrator\n"
            L"  --utf8                       the manifest's active code page becomes UTF-8\n"
            L"  --lap FILE                   embed this configuration; the program then reads no .lap file\n"
+           L"  --jar FILE                   build this jar into the program, which then runs it as its main jar\n"
+           L"                               (and needs no configuration); a program that carries a jar keeps it\n"
+           L"                               unless --jar replaces it\n"
+           L"  --no-jar                     leave out the jar INPUT carries\n"
            L"  --help                       show this text\n"
            L"\n"
            L"Each option at most once, as \"--name VALUE\" or \"--name=VALUE\". Without a version option\n"

@@ -22,6 +22,8 @@ struct PackOptions {
     std::optional<std::wstring> internalName;
     std::optional<std::wstring> executionLevel;  // as the manifest spells it
     std::optional<std::wstring> lap;
+    std::optional<std::wstring> jar;
+    bool noJar = false;
     bool utf8 = false;
     bool help = false;
 

@@ -7,6 +7,8 @@
 #include "config/EmbeddedConfiguration.h"
 #include "config/PropertiesFile.h"
 #include "config/PropertyFileEntry.h"
+#include "config/EmbeddedJar.h"
+#include "pack/CarriedJar.h"
 #include "pack/IconFile.h"
 #include "pack/IconResources.h"
 #include "pack/ManifestText.h"
@@ -14,6 +16,7 @@
 #include "pack/ResourceReader.h"
 #include "pack/VersionNumber.h"
 #include "pack/VersionResource.h"
+#include "platform/DecimalText.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
 
@@ -50,15 +53,16 @@ std::string ascii(const std::wstring& text) {
 
 }  // namespace
 
-std::string Packer::readFile(const std::wstring& path, const std::wstring& what) {
+std::string Packer::readFile(const std::wstring& path, const std::wstring& what, std::uint64_t limit) {
     std::string bytes;
-    switch (platform::readRegularFile(path, kMaxFileBytes, bytes)) {
+    switch (platform::readRegularFile(path, limit, bytes)) {
         case platform::FileRead::Read:
             break;
         case platform::FileRead::NotOpened:
             throw LauncherError(L"cannot read " + what + L" " + path);
         case platform::FileRead::TooLarge:
-            throw LauncherError(what + L" " + path + L" is larger than 64 MB");
+            throw LauncherError(what + L" " + path + L" is larger than " + platform::decimalText(limit >> 20) + L" MB" +
+                                (limit == kMaxProgramBytes ? L" (a program of 64 MB and a jar of 2 GB)" : L""));
     }
     return bytes;
 }
@@ -132,14 +136,36 @@ void Packer::embedConfiguration(ResourceTree& tree, const std::wstring& lapFile)
 }
 
 RewrittenProgram Packer::pack(const PackOptions& options, std::optional<std::uint32_t> timeDateStamp) {
-    const PeImage image = PeImage::read(readFile(options.input, L"the program"), options.input);
+    const PeImage image = PeImage::read(readFile(options.input, L"the program", kMaxProgramBytes), options.input);
     const ResourceSectionContents old = ResourceReader::read(image);
     ResourceTree tree = old.tree;
+    // The jar first: a refused one stops the tool before anything else is read.
+    std::optional<std::string> jar;
+    if (options.jar) jar = CarriedJar::fromFile(*options.jar);
+    else if (!options.noJar) jar = CarriedJar::ofProgram(image, old.tree, options.input);
     if (options.icon) IconResources::replace(tree, IconFile::read(readFile(*options.icon, L"the icon"), *options.icon));
     if (options.describesVersion()) setVersion(tree, options);
     if (options.executionLevel || options.utf8) editManifest(tree, options, options.input);
     if (options.lap) embedConfiguration(tree, *options.lap);
-    return PeRewriter::rewrite(image, old, tree, timeDateStamp.value_or(image.timeDateStamp()));
+    const std::uint32_t stamp = timeDateStamp.value_or(image.timeDateStamp());
+    if (!jar) {
+        tree.remove(kEmbeddedJarType, ResourceId::named(kEmbeddedJarName));
+        return PeRewriter::rewrite(image, old, tree, stamp);
+    }
+    // The record is of one size whatever it says: written once to learn where
+    // the image ends, and again with that place.
+    recordJar(tree, EmbeddedJar(0, jar->size()));
+    const std::uint64_t offset = PeRewriter::rewrite(image, old, tree, stamp).bytes.size();
+    recordJar(tree, EmbeddedJar(offset, jar->size()));
+    RewrittenProgram program = PeRewriter::rewrite(image, old, tree, stamp, *jar);
+    if (program.appendedAt != offset) throw LauncherError(L"the jar's place in " + options.output + L" moved");
+    return program;
+}
+
+void Packer::recordJar(ResourceTree& tree, const EmbeddedJar& jar) {
+    const ResourceId name = ResourceId::named(kEmbeddedJarName);
+    tree.remove(kEmbeddedJarType, name);
+    tree.set(kEmbeddedJarType, name, kLanguageNeutral, {jar.record(), 0});
 }
 
 }  // namespace tovik::pack

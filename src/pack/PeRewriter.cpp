@@ -49,7 +49,7 @@ public:
           m_out(image.bytes().substr(0, static_cast<std::size_t>(image.imageDataEnd()))),
           m_initializedData(image.sizeOfInitializedData()) {}
 
-    RewrittenProgram run(const ResourceTree& resources, std::uint32_t timeDateStamp) {
+    RewrittenProgram run(const ResourceTree& resources, std::uint32_t timeDateStamp, std::string_view appended) {
         RewrittenProgram result;
         if (m_image.directoryCount() <= PeImage::kResourceDirectory)
             throw LauncherError(m_image.name() + L" has no entry for resources in its data directory");
@@ -67,6 +67,8 @@ public:
                static_cast<std::uint32_t>(std::clamp<std::int64_t>(m_initializedData, 0, 0xFFFFFFFF)));
         putU32(m_out, m_image.sizeOfImageOffset(), sizeOfImage());
         putU32(m_out, m_image.timeDateStampOffset(), timeDateStamp);
+        result.appendedAt = m_out.size();
+        m_out.append(appended);
         putU32(m_out, m_image.checksumOffset(), 0);
         putU32(m_out, m_image.checksumOffset(), peChecksum(m_out, m_image.checksumOffset()));
         result.bytes = std::move(m_out);
@@ -198,8 +200,9 @@ private:
 }  // namespace
 
 RewrittenProgram PeRewriter::rewrite(const PeImage& image, const ResourceSectionContents& old,
-                                     const ResourceTree& resources, std::uint32_t timeDateStamp) {
-    return Rewrite(image, old).run(resources, timeDateStamp);
+                                     const ResourceTree& resources, std::uint32_t timeDateStamp,
+                                     std::string_view appended) {
+    return Rewrite(image, old).run(resources, timeDateStamp, appended);
 }
 
 }  // namespace tovik::pack

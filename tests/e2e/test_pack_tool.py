@@ -47,7 +47,8 @@ class PackToolTest(LauncherTestCase):
         os.makedirs(f("a folder"))
         write(f("text.exe"), b"#!/bin/sh\necho this is no program\n")
         write(f("cut.exe"), read(program)[:1000])
-        self.sparse("huge.exe", (64 << 20) + 1)
+        # A program may carry a jar of up to 2 GB after its image of up to 64 MB.
+        self.sparse("huge.exe", (64 << 20) + 0x7FFFFFFF + 2)
         write(f("bad-header.ico"), b"\0\0\2\0\1\0" + bytes(40))
         good_ico = ico_file([(16, 16, 32, bitmap_image(16, 32, 1))])
         write(f("past-end.ico"), good_ico[:-10])
@@ -62,7 +63,8 @@ class PackToolTest(LauncherTestCase):
             ("the Linux launcher", [not_a_program, out], s(not_a_program) + " is not a Windows program: it has no MZ header"),
             ("a text file", [f("text.exe"), out], s(f("text.exe")) + " is not a Windows program: it has no MZ header"),
             ("a truncated program", [f("cut.exe"), out], s(f("cut.exe")) + " is not a Windows program: "),
-            ("a program over 64 MB", [f("huge.exe"), out], "the program " + s(f("huge.exe")) + " is larger than 64 MB"),
+            ("a program over 64 MB and 2 GB", [f("huge.exe"), out],
+             "the program " + s(f("huge.exe")) + " is larger than 2112 MB (a program of 64 MB and a jar of 2 GB)"),
             ("a missing program", [f("missing.exe"), out], "cannot read the program " + s(f("missing.exe"))),
             ("a folder as program", [f("a folder"), out], "cannot read the program " + s(f("a folder"))),
             ("an icon with a bad header", ["--icon", f("bad-header.ico"), program, out],

@@ -28,8 +28,9 @@ STANDS_ON = {
     "service": ["launch"],
     "startup": ["service", "instance"],
     # tovik-pack: beside the launcher, on the configuration reader (which
-    # checks the .lap file it embeds).
-    "pack": ["config"],
+    # checks the .lap file it embeds) and the jar reader (which checks the
+    # jar it builds in).
+    "pack": ["config", "jar"],
     "programs": ["startup", "pack"],
 }
 

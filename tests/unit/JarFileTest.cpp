@@ -456,5 +456,117 @@ TEST(JarFile, AJarDeeperThanMaxPathIsRead) {
     EXPECT_EQ(bytes, kManifest);
 }
 
+// A jar inside a larger file (a program that carries one): only its span is
+// read, its offsets count from its own first byte, and what stands before
+// and after it (the image, a signature) is no part of it.
+TEST(JarFileSpan, ReadsTheJarWithinTheFileAsAFileOfItsOwn) {
+    test::TempDir dir;
+    ZipBuilder zip;
+    const std::string jar = smallJar(zip);
+    const std::string before(3000, 'I');
+    // What follows looks like a zip's end to a reader that searches from the
+    // end of the file: the span is what counts.
+    const std::string after = std::string(100, 'S') + std::string("PK\x05\x06", 4) + std::string(18, '\0');
+    dir.write(L"program.exe", before + jar + after);
+    std::wstring error;
+    std::unique_ptr<JarFile> file = JarFile::openSpan(dir.file(L"program.exe"), {before.size(), jar.size()}, error);
+    ASSERT_TRUE(file) << std::string(error.begin(), error.end());
+    EXPECT_TRUE(error.empty());
+    ASSERT_EQ(file->entryCount(), 3u);
+    std::string bytes;
+    ASSERT_TRUE(file->readEntry("com/example/Main.class", bytes, error, kNoLimit));
+    EXPECT_EQ(bytes, kClassBytes);
+    ASSERT_TRUE(file->readEntry("META-INF/MANIFEST.MF", bytes, error, kNoLimit));
+    EXPECT_EQ(bytes, kManifest);
+    EXPECT_EQ(file->zipStart(), before.size());
+    EXPECT_EQ(file->zipEnd(), before.size() + jar.size());
+    EXPECT_FALSE(file->isZip64());
+    EXPECT_TRUE(file->endRecordNearFileEnd());
+    for (std::size_t i = 0; i < file->entryCount(); ++i) EXPECT_TRUE(file->checkEntryPlace(i, error));
+}
+
+TEST(JarFileSpan, ASpanThatDoesNotHoldTheJarIsRefused) {
+    test::TempDir dir;
+    ZipBuilder zip;
+    const std::string jar = smallJar(zip);
+    const std::size_t at = 512;
+    dir.write(L"program.exe", std::string(at, 'I') + jar + std::string(40, 'S'));
+    const std::wstring path = dir.file(L"program.exe");
+    struct Case {
+        const char* what;
+        JarSpan span;
+        const wchar_t* error;
+    } cases[] = {
+        {"beyond the end", {at, jar.size() + 41}, L"the jar reaches beyond the end of the file"},
+        {"starting beyond the end", {at + jar.size() + 41, 0}, L"the jar reaches beyond the end of the file"},
+        {"an offset that overflows", {UINT64_MAX, 2}, L"the jar reaches beyond the end of the file"},
+        {"empty", {at, 0}, L"the file is empty"},
+        {"without its end record", {at, jar.size() - 1}, L"not a zip file"},
+        {"starting inside the jar", {at + 5, jar.size() - 5}, L"the zip directory is damaged"},
+        {"the image alone", {0, at}, L"not a zip file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::wstring error;
+        EXPECT_FALSE(JarFile::openSpan(path, c.span, error));
+        EXPECT_EQ(error, c.error);
+    }
+    // Bytes before the jar within the span are taken as a script before a
+    // zip is: the offsets still find the entries.
+    std::wstring error;
+    std::unique_ptr<JarFile> wider = JarFile::openSpan(path, {at - 10, jar.size() + 10}, error);
+    ASSERT_TRUE(wider);
+    EXPECT_EQ(wider->zipStart(), at);
+    std::string bytes;
+    EXPECT_TRUE(wider->readEntry("readme.txt", bytes, error, kNoLimit));
+}
+
+TEST(JarFileSpan, AnEntryWhoseDataLiesBeyondTheSpanIsDamagedThoughTheFileGoesOn) {
+    test::TempDir dir;
+    ZipBuilder zip;
+    std::string jar = smallJar(zip);
+    // The class's local header is said to lie after the jar's end.
+    test::setField(jar, zip.layout().central[1] + field::kCentralLocalOffset, 4, jar.size() + 8);
+    dir.write(L"program.exe", std::string(64, 'I') + jar + jar);
+    std::wstring error;
+    std::unique_ptr<JarFile> file = JarFile::openSpan(dir.file(L"program.exe"), {64, jar.size()}, error);
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(file->checkEntryPlace(0, error));
+    EXPECT_FALSE(file->checkEntryPlace(1, error));
+    EXPECT_EQ(error, L"the entry com/example/Main.class is damaged (its local header lies outside the file)");
+    std::string bytes;
+    EXPECT_FALSE(file->readEntry("com/example/Main.class", bytes, error, kNoLimit));
+}
+
+TEST(JarFileSpan, TheEndRecordIsNearTheFileEndOnlyWithinWhatTheJvmSearches) {
+    test::TempDir dir;
+    ZipBuilder zip;
+    const std::string jar = smallJar(zip);
+    for (std::size_t after : {std::size_t(0), std::size_t(65535), std::size_t(65536)}) {
+        SCOPED_TRACE(after);
+        dir.write(L"program.exe", std::string(100, 'I') + jar + std::string(after, 'S'));
+        std::wstring error;
+        std::unique_ptr<JarFile> file = JarFile::openSpan(dir.file(L"program.exe"), {100, jar.size()}, error);
+        ASSERT_TRUE(file);
+        EXPECT_EQ(file->endRecordNearFileEnd(), after <= 65535);
+    }
+}
+
+TEST(JarFile, AZip64ArchiveIsMarkedSo) {
+    test::TempDir dir;
+    ZipBuilder zip;
+    zip.zip64 = true;
+    zip.add("a.txt", "text");
+    std::wstring error;
+    std::unique_ptr<JarFile> file = openBytes(dir, zip.finish(), error);
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(file->isZip64());
+    ZipBuilder plain;
+    plain.add("a.txt", "text");
+    file = openBytes(dir, plain.finish(), error);
+    ASSERT_TRUE(file);
+    EXPECT_FALSE(file->isZip64());
+}
+
 }  // namespace
 }  // namespace tovik

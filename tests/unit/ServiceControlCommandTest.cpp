@@ -4,6 +4,8 @@
 // program installed, and the refusals.
 #include "service/ServiceControlCommand.h"
 
+#include <filesystem>
+
 #include "base/LauncherError.h"
 #include "config/Properties.h"
 #include "FakeServices.h"
@@ -25,11 +27,12 @@ using Strings = std::vector<std::wstring>;
 const std::wstring kExe = test::native(L"/Apps/My App/bin/report.exe");
 const std::wstring kOurs = L"\"" + kExe + L"\" --tovik-service";
 
-Properties record(const std::wstring& home = test::native(L"/Apps/My App")) {
+// The record of the service; its logs in `logFolder` when given.
+Properties record(const std::wstring& logFolder = L"") {
     Properties p;
     p.setFullPathAndNameOfExe(kExe);
     p.setServiceName(L"ReportSvc");
-    p.setSelfHomePath(home);
+    if (!logFolder.empty()) p.setServiceLogDir(logFolder);
     p.setServiceStopTimeout(L"2");
     return p;
 }
@@ -226,7 +229,7 @@ TEST(ServiceControlCommand, EachRefusalIsOneLineWithItsMeaning) {
 // system's, and the last line of the error log when there is one.
 TEST(ServiceControlCommand, AStartThatEndsStoppedGivesTheExitCodeAndTheLastLineOfTheErrorLog) {
     test::TempDir home;
-    const std::wstring log = ServiceSettings::defaultLogFolder(home.path()) + test::native(L"/ReportSvc.err.log");
+    const std::wstring log = home.file(L"logs/ReportSvc.err.log");
     const struct {
         std::uint32_t win32ExitCode;
         std::uint32_t serviceExitCode;
@@ -244,13 +247,13 @@ TEST(ServiceControlCommand, AStartThatEndsStoppedGivesTheExitCodeAndTheLastLineO
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.why);
-        platform::removeFile(log);
+        std::filesystem::remove(std::filesystem::path(log));
         if (c.logText) home.write(L"logs/ReportSvc.err.log", c.logText);
         Installed service({S::Stopped});
         service.manager.statesAfterStart = {S::StartPending, S::Stopped};
         service.manager.win32ExitCode = c.win32ExitCode;
         service.manager.serviceExitCode = c.serviceExitCode;
-        EXPECT_EQ(failureOf([&] { ServiceControlCommand(record(home.path())).run(ServiceAction::Start); }),
+        EXPECT_EQ(failureOf([&] { ServiceControlCommand(record(home.file(L"logs"))).run(ServiceAction::Start); }),
                   L"Cannot start the service ReportSvc: " + c.why);
     }
 }

@@ -66,6 +66,10 @@ public:
     void setServiceDescription(const std::wstring& value) { m_serviceDescription = value; }
     void setServiceOptionInstall(const std::wstring& value) { m_serviceOptionInstall = value; }
     void setServiceOptionUninstall(const std::wstring& value) { m_serviceOptionUninstall = value; }
+    void setServiceOptionStart(const std::wstring& value) { m_serviceOptionStart = value; }
+    void setServiceOptionStop(const std::wstring& value) { m_serviceOptionStop = value; }
+    void setServiceOptionRestart(const std::wstring& value) { m_serviceOptionRestart = value; }
+    void setServiceOptionStatus(const std::wstring& value) { m_serviceOptionStatus = value; }
     // How the console programs install and run the service; read by the
     // service code itself (startup/ServiceSettings).
     void setServiceStart(const std::wstring& value) { m_serviceStart = value; }
@@ -132,6 +136,10 @@ public:
     const std::wstring& getServiceDescription() const { return m_serviceDescription; }
     const std::wstring& getServiceOptionInstall() const { return m_serviceOptionInstall; }
     const std::wstring& getServiceOptionUninstall() const { return m_serviceOptionUninstall; }
+    const std::wstring& getServiceOptionStart() const { return m_serviceOptionStart; }
+    const std::wstring& getServiceOptionStop() const { return m_serviceOptionStop; }
+    const std::wstring& getServiceOptionRestart() const { return m_serviceOptionRestart; }
+    const std::wstring& getServiceOptionStatus() const { return m_serviceOptionStatus; }
     const std::wstring& getServiceStart() const { return m_serviceStart; }
     const std::wstring& getServiceAccount() const { return m_serviceAccount; }
     const std::wstring& getServiceStopTimeout() const { return m_serviceStopTimeout; }
@@ -223,6 +231,10 @@ private:
     std::wstring m_serviceDescription;
     std::wstring m_serviceOptionInstall;
     std::wstring m_serviceOptionUninstall;
+    std::wstring m_serviceOptionStart;
+    std::wstring m_serviceOptionStop;
+    std::wstring m_serviceOptionRestart;
+    std::wstring m_serviceOptionStatus;
     std::wstring m_serviceStart;
     std::wstring m_serviceAccount;
     std::wstring m_serviceStopTimeout;

@@ -48,6 +48,7 @@ struct ServiceStatus {
     std::uint32_t waitHintMs = 0;
     std::uint32_t win32ExitCode = 0;    // kErrorServiceSpecific with serviceExitCode
     std::uint32_t serviceExitCode = 0;
+    std::uint32_t processId = 0;  // 0 while the service has no process
 };
 
 // The service control manager of the local machine. Each operation opens what
@@ -58,6 +59,11 @@ public:
     virtual unsigned long create(const ServiceDefinition& service);
     virtual unsigned long configure(const std::wstring& name, const ServiceOption& option);
     virtual unsigned long query(const std::wstring& name, ServiceStatus& status);
+    // The command line the service is registered with (its binary path).
+    virtual unsigned long commandLine(const std::wstring& name, std::wstring& commandLine);
+    // Asks the manager to start the service; returns once its process has
+    // connected (start pending) or failed to.
+    virtual unsigned long start(const std::wstring& name);
     // Asks the service to stop; returns without waiting.
     virtual unsigned long stop(const std::wstring& name);
     // Deletes the service; a running one goes once it has stopped.

@@ -12,6 +12,7 @@ inline constexpr unsigned long kErrorInvalidLevel = 124;
 inline constexpr unsigned long kErrorInvalidServiceControl = 1052;
 inline constexpr unsigned long kErrorServiceCannotAcceptControl = 1061;
 inline constexpr unsigned long kErrorServiceNotActive = 1062;
+inline constexpr unsigned long kErrorServiceAlreadyRunning = 1056;
 inline constexpr unsigned long kErrorServiceSpecific = 1066;
 inline constexpr unsigned long kErrorServiceDoesNotExist = 1060;
 inline constexpr unsigned long kErrorServiceMarkedForDelete = 1072;

@@ -209,4 +209,8 @@ ServiceReport uninstallService(const Properties& properties) {
     return report;
 }
 
+std::wstring serviceRefusal(const std::wstring& what, const std::wstring& name, unsigned long code) {
+    return refusal(what, name, code);
+}
+
 }  // namespace tovik

@@ -29,4 +29,8 @@ ServiceReport installService(const Properties& properties, const std::vector<std
 // removes it.
 ServiceReport uninstallService(const Properties& properties);
 
+// The one line of an operation the service control manager refused:
+// "<what> <service>: <what the code means>. System error <code>".
+std::wstring serviceRefusal(const std::wstring& what, const std::wstring& name, unsigned long code);
+
 }  // namespace tovik

@@ -21,6 +21,10 @@ const struct {
     {L"manual", ServiceSettings::Start::Manual},
 };
 
+std::wstring orDefault(const std::wstring& value, const wchar_t* fallback) {
+    return value.empty() ? std::wstring(fallback) : value;
+}
+
 }  // namespace
 
 ServiceSettings ServiceSettings::read(const Properties& properties, const std::wstring& name) {
@@ -33,6 +37,10 @@ ServiceSettings ServiceSettings::read(const Properties& properties, const std::w
                                                                           : properties.getServiceOptionInstall();
     settings.uninstallOption = properties.getServiceOptionUninstall().empty() ? kDefaultUninstallOption
                                                                               : properties.getServiceOptionUninstall();
+    settings.startOption = orDefault(properties.getServiceOptionStart(), kDefaultStartOption);
+    settings.stopOption = orDefault(properties.getServiceOptionStop(), kDefaultStopOption);
+    settings.restartOption = orDefault(properties.getServiceOptionRestart(), kDefaultRestartOption);
+    settings.statusOption = orDefault(properties.getServiceOptionStatus(), kDefaultStatusOption);
     settings.account = properties.getServiceAccount();
     settings.startText = properties.getServiceStart();
     settings.restartText = properties.getServiceRestart();

@@ -17,6 +17,10 @@ inline constexpr const wchar_t* kServiceMarker = L"--tovik-service";
 
 inline constexpr const wchar_t* kDefaultInstallOption = L"--install";
 inline constexpr const wchar_t* kDefaultUninstallOption = L"--uninstall";
+inline constexpr const wchar_t* kDefaultStartOption = L"--start";
+inline constexpr const wchar_t* kDefaultStopOption = L"--stop";
+inline constexpr const wchar_t* kDefaultRestartOption = L"--restart";
+inline constexpr const wchar_t* kDefaultStatusOption = L"--status";
 inline constexpr unsigned kDefaultStopTimeoutSeconds = 30;
 // How long the failure count of the restart actions lasts: one day.
 inline constexpr std::uint32_t kRestartResetSeconds = 86400;
@@ -29,6 +33,11 @@ struct ServiceSettings {
     std::wstring description;
     std::wstring installOption;
     std::wstring uninstallOption;
+    // The first arguments that start, stop, restart and report the service.
+    std::wstring startOption;
+    std::wstring stopOption;
+    std::wstring restartOption;
+    std::wstring statusOption;
     std::wstring account;  // empty: LocalSystem
     std::wstring startText;
     std::wstring restartText;

@@ -1,6 +1,6 @@
 // The console programs (TovikConsole64.exe, TovikConsole32.exe): the launch
 // with its failures on standard error, and the configured Windows service:
-// installed, removed, or run when the service control manager starts it.
+// installed, removed, started, stopped and reported, or run when the service control manager starts it.
 #include <utility>
 
 #include "base/Guard.h"
@@ -9,6 +9,7 @@
 #include "platform/Console.h"
 #include "platform/ErrorSink.h"
 #include "platform/Services.h"
+#include "service/ServiceControlCommand.h"
 #include "service/ServiceInstaller.h"
 #include "service/ServiceRunner.h"
 #include "service/ServiceSettings.h"
@@ -18,16 +19,28 @@
 namespace tovik {
 namespace {
 
-enum class ServiceCommand { None, Install, Uninstall };
+enum class ServiceCommand { None, Install, Uninstall, Start, Stop, Restart, Status };
 
-// The first argument names the install or uninstall option of a configured
-// service; anything else is the Java program's.
+// The first argument names an option of a configured service (install,
+// uninstall, start, stop, restart, status); anything else is the Java
+// program's.
 ServiceCommand serviceCommand(const Properties& properties, const std::vector<std::wstring>& argv) {
     if (properties.getServiceName().empty() || argv.size() < 2) return ServiceCommand::None;
     const ServiceSettings settings = ServiceSettings::read(properties);
-    if (argv[1] == settings.installOption) return ServiceCommand::Install;
-    if (argv[1] == settings.uninstallOption) return ServiceCommand::Uninstall;
+    const std::pair<const std::wstring*, ServiceCommand> options[] = {
+        {&settings.installOption, ServiceCommand::Install}, {&settings.uninstallOption, ServiceCommand::Uninstall},
+        {&settings.startOption, ServiceCommand::Start},     {&settings.stopOption, ServiceCommand::Stop},
+        {&settings.restartOption, ServiceCommand::Restart}, {&settings.statusOption, ServiceCommand::Status},
+    };
+    for (const auto& [option, command] : options)
+        if (argv[1] == *option) return command;
     return ServiceCommand::None;
+}
+
+int controlled(const Properties& properties, ServiceAction action) {
+    const ServiceControlResult result = ServiceControlCommand(properties).run(action);
+    for (const std::wstring& line : result.lines) platform::writeLine(platform::StandardStream::Output, line);
+    return result.exitCode;
 }
 
 int printed(const ServiceReport& report) {
@@ -48,8 +61,8 @@ int consoleProgram(const std::vector<std::wstring>& argv) {
         }
 
         LaunchSession session;
-        // Installing and removing need no JVM: one that is missing or removed
-        // does not stand in their way.
+        // Installing, removing and controlling the service need no JVM: one
+        // that is missing or removed does not stand in their way.
         ServiceCommand command = ServiceCommand::None;
         createProperties(session, argv, [&](Properties& record) -> JVMCandidate* {
             command = serviceCommand(record, argv);
@@ -61,6 +74,14 @@ int consoleProgram(const std::vector<std::wstring>& argv) {
                 return printed(installService(properties, std::vector<std::wstring>(argv.begin() + 2, argv.end())));
             case ServiceCommand::Uninstall:
                 return printed(uninstallService(properties));
+            case ServiceCommand::Start:
+                return controlled(properties, ServiceAction::Start);
+            case ServiceCommand::Stop:
+                return controlled(properties, ServiceAction::Stop);
+            case ServiceCommand::Restart:
+                return controlled(properties, ServiceAction::Restart);
+            case ServiceCommand::Status:
+                return controlled(properties, ServiceAction::Status);
             case ServiceCommand::None:
                 break;
         }

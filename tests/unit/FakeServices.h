@@ -36,11 +36,31 @@ public:
         // The states given, in turn; the last one stays.
         status.state = states.empty() ? platform::ServiceState::Stopped : states.front();
         if (states.size() > 1) states.erase(states.begin());
+        status.processId = status.state == platform::ServiceState::Stopped ? 0 : processId;
+        status.win32ExitCode = win32ExitCode;
+        status.serviceExitCode = serviceExitCode;
+        status.waitHintMs = waitHintMs;
+        // A service that makes progress moves its checkpoint with every answer.
+        status.checkpoint = progress ? ++m_checkpoint : m_checkpoint;
+        return 0;
+    }
+    unsigned long commandLine(const std::wstring& name, std::wstring& commandLine) override {
+        calls.push_back(L"command line " + name);
+        if (const unsigned long error = failure(L"command line")) return error;
+        commandLine = registeredCommandLine;
+        return 0;
+    }
+    unsigned long start(const std::wstring& name) override {
+        calls.push_back(L"start " + name);
+        if (const unsigned long error = failure(L"start")) return error;
+        if (!statesAfterStart.empty()) states = statesAfterStart;
         return 0;
     }
     unsigned long stop(const std::wstring& name) override {
         calls.push_back(L"stop " + name);
-        return failure(L"stop");
+        if (const unsigned long error = failure(L"stop")) return error;
+        if (!statesAfterStop.empty()) states = statesAfterStop;
+        return 0;
     }
     unsigned long remove(const std::wstring& name) override {
         calls.push_back(L"remove " + name);
@@ -62,6 +82,16 @@ public:
     // The error an operation answers ("configure <kind number>" for one level).
     std::map<std::wstring, unsigned long> failures;
     std::vector<platform::ServiceState> states;
+    // The states that follow an accepted start or stop request, when given.
+    std::vector<platform::ServiceState> statesAfterStart;
+    std::vector<platform::ServiceState> statesAfterStop;
+    // The rest of every status answered, and the registered command line.
+    std::uint32_t processId = 0;
+    std::uint32_t win32ExitCode = 0;
+    std::uint32_t serviceExitCode = 0;
+    std::uint32_t waitHintMs = 0;
+    bool progress = true;
+    std::wstring registeredCommandLine;
     std::vector<std::wstring> calls;
     std::vector<platform::ServiceDefinition> created;
     std::vector<platform::ServiceOption> options;
@@ -69,6 +99,8 @@ public:
     unsigned long pausedMs = 0;
 
 private:
+    std::uint32_t m_checkpoint = 0;
+
     unsigned long failure(const std::wstring& operation) const {
         auto found = failures.find(operation);
         return found == failures.end() ? 0 : found->second;

@@ -57,7 +57,8 @@ TEST(PropertyKeys, TheTableHoldsEveryKeyInOrder) {
         L"tovik.classpath.jars.dir", L"tovik.classpath.jars.dir.recursive", L"tovik.debug.file",
         L"tovik.library.path.dir", L"tovik.library.path.dir.recursive", L"tovik.working.dir", L"tovik.service.name",
         L"tovik.service.display.name", L"tovik.service.description", L"tovik.service.option.install",
-        L"tovik.service.option.uninstall", L"tovik.main.argument", L"tovik.sysprop.process.id", L"tovik.splash",
+        L"tovik.service.option.uninstall", L"tovik.service.option.start", L"tovik.service.option.stop",
+        L"tovik.service.option.restart", L"tovik.service.option.status", L"tovik.main.argument", L"tovik.sysprop.process.id", L"tovik.splash",
         L"tovik.memory.check.limits", L"tovik.memory.max.available.percent", L"tovik.memory.init.available.percent",
         L"tovik.memory.max.total.percent", L"tovik.memory.init.total.percent", L"tovik.memory.max.upper.limit",
         L"tovik.memory.init.upper.limit", L"tovik.memory.max.lower.limit", L"tovik.memory.init.lower.limit",
@@ -135,6 +136,10 @@ protected:
             {L"tovik.service.description=Does things", [](Properties& p) { EXPECT_EQ(p.getServiceDescription(), L"Does things"); }},
             {L"tovik.service.option.install=-install", [](Properties& p) { EXPECT_EQ(p.getServiceOptionInstall(), L"-install"); }},
             {L"tovik.service.option.uninstall=-remove", [](Properties& p) { EXPECT_EQ(p.getServiceOptionUninstall(), L"-remove"); }},
+            {L"tovik.service.option.start=/start-it", [](Properties& p) { EXPECT_EQ(p.getServiceOptionStart(), L"/start-it"); }},
+            {L"tovik.service.option.stop=/stop-it", [](Properties& p) { EXPECT_EQ(p.getServiceOptionStop(), L"/stop-it"); }},
+            {L"tovik.service.option.restart=/restart-it", [](Properties& p) { EXPECT_EQ(p.getServiceOptionRestart(), L"/restart-it"); }},
+            {L"tovik.service.option.status=/status-it", [](Properties& p) { EXPECT_EQ(p.getServiceOptionStatus(), L"/status-it"); }},
             {L"tovik.main.argument=--verbose", [](Properties& p) {
                  // Line 3 of the file with no command-line arguments: slot 3.
                  EXPECT_EQ(p.getCommandLineArgumentSlots(), (Strings{L"", L"", L"", L"--verbose"}));

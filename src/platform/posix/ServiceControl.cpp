@@ -86,6 +86,8 @@ std::wstring systemErrorText(unsigned long code) {
 unsigned long ServiceManager::create(const ServiceDefinition&) { return kErrorNotSupported; }
 unsigned long ServiceManager::configure(const std::wstring&, const ServiceOption&) { return kErrorNotSupported; }
 unsigned long ServiceManager::query(const std::wstring&, ServiceStatus&) { return kErrorNotSupported; }
+unsigned long ServiceManager::commandLine(const std::wstring&, std::wstring&) { return kErrorNotSupported; }
+unsigned long ServiceManager::start(const std::wstring&) { return kErrorNotSupported; }
 unsigned long ServiceManager::stop(const std::wstring&) { return kErrorNotSupported; }
 unsigned long ServiceManager::remove(const std::wstring&) { return kErrorNotSupported; }
 unsigned long ServiceManager::registerEventSource(const std::wstring&, const std::wstring&) { return kErrorNotSupported; }

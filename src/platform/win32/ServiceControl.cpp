@@ -110,7 +110,32 @@ unsigned long ServiceManager::query(const std::wstring& name, ServiceStatus& sta
     status.waitHintMs = current.dwWaitHint;
     status.win32ExitCode = current.dwWin32ExitCode;
     status.serviceExitCode = current.dwServiceSpecificExitCode;
+    status.processId = current.dwProcessId;
     return 0;
+}
+
+unsigned long ServiceManager::commandLine(const std::wstring& name, std::wstring& commandLine) {
+    DWORD error = 0;
+    win32::ServiceHandle service = openService(name, SERVICE_QUERY_CONFIG, error);
+    if (!service) return error;
+    DWORD needed = 0;
+    QueryServiceConfigW(service.get(), nullptr, 0, &needed);
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return GetLastError();
+    // QUERY_SERVICE_CONFIGW holds pointers: the buffer is aligned for them.
+    std::vector<std::uint64_t> buffer(needed / sizeof(std::uint64_t) + 1);
+    auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGW*>(buffer.data());
+    if (!QueryServiceConfigW(service.get(), config, static_cast<DWORD>(buffer.size() * sizeof(std::uint64_t)),
+                             &needed))
+        return GetLastError();
+    commandLine = config->lpBinaryPathName ? config->lpBinaryPathName : L"";
+    return 0;
+}
+
+unsigned long ServiceManager::start(const std::wstring& name) {
+    DWORD error = 0;
+    win32::ServiceHandle service = openService(name, SERVICE_START, error);
+    if (!service) return error;
+    return StartServiceW(service.get(), 0, nullptr) ? 0 : GetLastError();
 }
 
 unsigned long ServiceManager::stop(const std::wstring& name) {

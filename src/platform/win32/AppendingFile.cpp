@@ -16,10 +16,10 @@ AppendingFile::~AppendingFile() = default;
 
 bool AppendingFile::open(const std::wstring& path, std::uint64_t& size) {
     close();
-    if (hasNul(path)) return false;
+    if (win32::hasNul(path)) return false;
     // Not inherited: the programs the service starts write to its pipes.
     win32::FileHandle file = win32::ownFile(
-        CreateFileW(extendedLength(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        CreateFileW(win32::extendedLength(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file || GetFileType(file.get()) != FILE_TYPE_DISK) return false;
     LARGE_INTEGER length{};

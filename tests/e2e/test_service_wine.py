@@ -33,7 +33,7 @@ class ServiceTest(unittest.TestCase):
     def tearDownClass(cls):
         wine_server_stop()
 
-    def service_app(self, name, main="", failure="", lap="", print_text=""):
+    def service_app(self, name, main="", failure="", lap="", print_text="", lines=""):
         """An application of the console program around the test JVM, whose
         service is `name`, removed at the end of the test."""
         app = App(program=CONSOLE_PROGRAM)
@@ -42,7 +42,7 @@ class ServiceTest(unittest.TestCase):
         make_java_home(app, splash=False, runtimes=())
         app.write_lap("tovik.main.class=com.example.Main\ntovik.java.home.path=jre\ntovik.service.name=%s\n"
                       "tovik.service.start=manual\n%s" % (name, lap))
-        write_fixture_settings(app, main=main, failure=failure, print=print_text)
+        write_fixture_settings(app, main=main, failure=failure, print=print_text, lines=lines)
         return app
 
     def install(self, app, *args):

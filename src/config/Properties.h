@@ -77,6 +77,8 @@ public:
     void setServiceStopTimeout(const std::wstring& value) { m_serviceStopTimeout = value; }
     void setServiceRestart(const std::wstring& value) { m_serviceRestart = value; }
     void setServiceLogDir(const std::wstring& value) { m_serviceLogDir = value; }
+    void setServiceLogMaxSize(const std::wstring& value) { m_serviceLogMaxSize = value; }
+    void setServiceLogKeep(const std::wstring& value) { m_serviceLogKeep = value; }
     void setErrorDefaultText(const std::wstring& value);
     void setErrorShowDetail(bool flag);
     void setMemoryCheckLimits(const std::wstring& value);
@@ -145,6 +147,8 @@ public:
     const std::wstring& getServiceStopTimeout() const { return m_serviceStopTimeout; }
     const std::wstring& getServiceRestart() const { return m_serviceRestart; }
     const std::wstring& getServiceLogDir() const { return m_serviceLogDir; }
+    const std::wstring& getServiceLogMaxSize() const { return m_serviceLogMaxSize; }
+    const std::wstring& getServiceLogKeep() const { return m_serviceLogKeep; }
     const std::wstring& getErrorDefaultText() const { return m_errorDefaultText; }
     bool getErrorShowDetail() const { return m_errorShowDetail; }
     const std::wstring& getTrapConsoleCtrl() const { return m_trapConsoleCtrl; }
@@ -240,6 +244,8 @@ private:
     std::wstring m_serviceStopTimeout;
     std::wstring m_serviceRestart;
     std::wstring m_serviceLogDir;
+    std::wstring m_serviceLogMaxSize;
+    std::wstring m_serviceLogKeep;
     std::int32_t m_commandLineArgumentCount = 0;
     bool m_memoryCheckLimits = false;
     std::int32_t m_memoryMax = 0;

@@ -59,6 +59,8 @@ const PropertyKey kKeys[] = {
     {L"tovik.service.stop.timeout"sv, [](P& p, E&, V v) { p.setServiceStopTimeout(v); }},
     {L"tovik.service.restart"sv, [](P& p, E&, V v) { p.setServiceRestart(v); }},
     {L"tovik.service.log.dir"sv, [](P& p, E&, V v) { p.setServiceLogDir(v); }},
+    {L"tovik.service.log.max.size"sv, [](P& p, E&, V v) { p.setServiceLogMaxSize(v); }},
+    {L"tovik.service.log.keep"sv, [](P& p, E&, V v) { p.setServiceLogKeep(v); }},
     // The startup cache.
     {L"tovik.startup.cache"sv, [](P& p, E&, V v) { p.setStartupCache(v); }},
     {L"tovik.startup.cache.dir"sv, [](P& p, E&, V v) { p.setStartupCacheDir(v); }},

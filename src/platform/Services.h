@@ -9,6 +9,8 @@
 
 namespace tovik::platform {
 
+class OutputPipe;
+
 // What installing a service registers.
 struct ServiceDefinition {
     std::wstring name;
@@ -103,9 +105,13 @@ public:
     // pre-shutdown, a pending one nothing.
     virtual unsigned long report(const ServiceStatus& status);
     // Points standard output and error (the system's handles and the C
-    // run-times of the process) at the two files, appended and created when
-    // missing: 0 or the system's error code.
-    virtual unsigned long redirectOutput(const std::wstring& outputFile, const std::wstring& errorFile);
+    // run-times of the process, which programs started later inherit) at the
+    // two pipes: 0 or the system's error code.
+    virtual unsigned long redirectOutput(OutputPipe& output, OutputPipe& error);
+    // Points standard output and error at the null device and closes the
+    // pipes' own write ends: the pipes end once the programs that inherited
+    // them have ended too. Late writes of the process go nowhere.
+    virtual void releaseOutput(OutputPipe& output, OutputPipe& error);
     // Writes an error event with the text to the application event log.
     virtual void logErrorEvent(const std::wstring& source, const std::wstring& text);
     [[noreturn]] virtual void endProcess(int code);

@@ -134,6 +134,8 @@ ServiceReport installService(const Properties& properties, const std::vector<std
     const ServiceSettings settings = configuredService(properties);
     // Settings that are wrong are found before anything is registered.
     const ServiceSettings::Start start = settings.start();
+    settings.logMaxBytes();
+    settings.logKeep();
     const std::vector<ServiceOption> options = optionsOf(settings);
 
     platform::ServiceManager& manager = platform::serviceManager();

@@ -142,12 +142,21 @@ void ServiceRunner::launch(Properties& properties, const std::vector<std::wstrin
         m_logFolder = settings.logFolder;
         m_errorLog = settings.errorLog();
     }
+    // A file edited since the installation can hold values that were refused
+    // then: the service does not start with them.
+    settings.logMaxBytes();
+    settings.logKeep();
     // A service has no console: the Java program's output goes to the logs.
     if (!platform::createFolders(settings.logFolder))
         throw LauncherError(L"Cannot create the folder of the service's log files " + settings.logFolder);
-    if (const unsigned long error = m_host.redirectOutput(settings.outputLog(), settings.errorLog()))
-        throw LauncherError(L"Cannot open the service's log files " + settings.outputLog() + L" and " +
-                            settings.errorLog() + L", system error " + platform::decimalText(error));
+    // The program's output, the JVM's and the launcher's own lines reach the
+    // files through pipes, and the files roll.
+    const std::wstring errorLog = settings.errorLog();
+    if (const unsigned long error = m_capture.start(
+            m_host, settings.outputLog(), errorLog, settings.logMaxBytes(), settings.logKeep(),
+            [errorLog](const std::wstring& text) { appendLogLine(errorLog, text); }))
+        throw LauncherError(L"Cannot send the service's output to its log files " + settings.outputLog() + L" and " +
+                            errorLog + L", system error " + platform::decimalText(error));
     // The service control manager runs a service once already.
     if (!properties.getSingleInstance().empty())
         writeErrorLog(L"tovik.single.instance is ignored: the service control manager runs a service as one "
@@ -228,7 +237,14 @@ void ServiceRunner::running() {
 bool ServiceRunner::ended(int code) {
     {
         platform::MutexLock hold(m_lock);
-        if (m_state == ServiceState::Stopped) return false;
+        if (m_state == ServiceState::Stopped || m_ending) return false;
+        m_ending = true;
+    }
+    // The last bytes of the output reach the files before the end is
+    // reported.
+    m_capture.finish();
+    {
+        platform::MutexLock hold(m_lock);
         // A requested stop ends as asked, whatever the code; otherwise a code
         // other than 0 is the program's error, which the recovery actions see.
         const bool stopRequested = m_state == ServiceState::StopPending;
@@ -262,9 +278,17 @@ void ServiceRunner::writeErrorLog(const std::wstring& text) {
         file = m_errorLog;
     }
     if (file.empty()) return;
+    // In order with the program's output while the pipes carry it.
     std::string line;
     if (!platform::toNarrow(platform::localTimeText() + L" " + text, line)) line = "(a failure whose text cannot be written)";
+    if (m_capture.writeError(line + platform::kLineBreak)) return;
     platform::createFolders(folder);
+    platform::appendToFile(file, line + platform::kLineBreak);
+}
+
+void ServiceRunner::appendLogLine(const std::wstring& file, const std::wstring& text) {
+    std::string line;
+    if (!platform::toNarrow(platform::localTimeText() + L" " + text, line)) return;
     platform::appendToFile(file, line + platform::kLineBreak);
 }
 

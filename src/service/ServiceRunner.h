@@ -17,6 +17,7 @@
 #include "config/Properties.h"
 #include "platform/Services.h"
 #include "platform/Threads.h"
+#include "service/OutputCapture.h"
 
 namespace tovik {
 
@@ -68,6 +69,8 @@ private:
     // thread of the service runs yet.
     void failed(const std::wstring& text);
     void writeErrorLog(const std::wstring& text);
+    // A line straight to a log file, past the pipes (from their threads).
+    static void appendLogLine(const std::wstring& file, const std::wstring& text);
     // With m_lock held.
     void reportLocked(platform::ServiceState state, std::uint32_t win32ExitCode = 0, std::uint32_t serviceExitCode = 0);
 
@@ -77,6 +80,7 @@ private:
 
     platform::Mutex m_lock;  // what follows up to m_stopper, and the reports
     bool m_registered = false;
+    bool m_ending = false;  // the end is being reported
     platform::ServiceState m_state = platform::ServiceState::StartPending;
     std::uint32_t m_checkpoint = 0;
     unsigned m_stopTimeoutSeconds;
@@ -85,6 +89,7 @@ private:
     std::wstring m_errorLog;
     std::unique_ptr<platform::Thread> m_stopper;
 
+    OutputCapture m_capture;
     std::atomic<int> m_exitCode{0};
     platform::Event m_endReported;
     platform::Event m_mainReturned;

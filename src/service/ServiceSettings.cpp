@@ -46,6 +46,8 @@ ServiceSettings ServiceSettings::read(const Properties& properties, const std::w
     settings.restartText = properties.getServiceRestart();
     const std::int32_t seconds = toInt32(properties.getServiceStopTimeout());
     if (seconds > 0) settings.stopTimeoutSeconds = static_cast<unsigned>(seconds < kLongestSeconds ? seconds : kLongestSeconds);
+    settings.logMaxSizeText = properties.getServiceLogMaxSize();
+    settings.logKeepText = properties.getServiceLogKeep();
     const std::wstring& home = properties.getSelfHomePath();
     const std::wstring& folder = properties.getServiceLogDir();
     settings.logFolder = folder.empty() ? defaultLogFolder(home)
@@ -83,6 +85,45 @@ std::vector<std::uint32_t> ServiceSettings::restartDelaysSeconds() const {
         if (comma == std::wstring::npos) return delays;
         start = comma + 1;
     }
+}
+
+std::uint64_t ServiceSettings::logMaxBytes() const {
+    const std::wstring_view text = trimmed(logMaxSizeText);
+    if (text.empty()) return kDefaultLogMaxBytes;
+    std::uint64_t unit = 1;
+    std::wstring_view digits = text;
+    switch (text.back()) {
+        case L'k': case L'K': unit = 1024; break;
+        case L'm': case L'M': unit = 1024ull * 1024; break;
+        case L'g': case L'G': unit = 1024ull * 1024 * 1024; break;
+        default: break;
+    }
+    if (unit != 1) digits.remove_suffix(1);
+    // Up to a thousand gigabytes: far beyond any log, and no overflow.
+    bool valid = !digits.empty() && digits.size() <= 13;
+    std::uint64_t number = 0;
+    for (wchar_t c : digits) {
+        valid = valid && c >= L'0' && c <= L'9';
+        if (valid) number = number * 10 + static_cast<std::uint64_t>(c - L'0');
+    }
+    if (!valid || number > (1ull << 50) / unit)
+        throw LauncherError(L"tovik.service.log.max.size takes a number of bytes, or of K, M or G, not " +
+                            logMaxSizeText);
+    return number * unit;
+}
+
+unsigned ServiceSettings::logKeep() const {
+    const std::wstring_view text = trimmed(logKeepText);
+    if (text.empty()) return kDefaultLogKeep;
+    bool valid = text.size() <= 3;
+    unsigned number = 0;
+    for (wchar_t c : text) {
+        valid = valid && c >= L'0' && c <= L'9';
+        if (valid) number = number * 10 + static_cast<unsigned>(c - L'0');
+    }
+    if (!valid || number > kMostLogsKept)
+        throw LauncherError(L"tovik.service.log.keep takes a number of old files from 0 to 999, not " + logKeepText);
+    return number;
 }
 
 std::wstring serviceLogFile(const std::wstring& folder, const std::wstring& name, const wchar_t* suffix) {

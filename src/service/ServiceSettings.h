@@ -24,6 +24,9 @@ inline constexpr const wchar_t* kDefaultStatusOption = L"--status";
 inline constexpr unsigned kDefaultStopTimeoutSeconds = 30;
 // How long the failure count of the restart actions lasts: one day.
 inline constexpr std::uint32_t kRestartResetSeconds = 86400;
+inline constexpr std::uint64_t kDefaultLogMaxBytes = 10ull * 1024 * 1024;
+inline constexpr unsigned kDefaultLogKeep = 10;
+inline constexpr unsigned kMostLogsKept = 999;
 
 struct ServiceSettings {
     enum class Start { Automatic, Delayed, Manual };
@@ -44,6 +47,9 @@ struct ServiceSettings {
     unsigned stopTimeoutSeconds = kDefaultStopTimeoutSeconds;
     // Absolute: the application home's "logs" folder unless the key moves it.
     std::wstring logFolder;
+    // The rolling of the two log files, as the keys give them.
+    std::wstring logMaxSizeText;
+    std::wstring logKeepText;
 
     // The record's settings; `name` is the service's name when the record
     // has none (a service started under another name than the file gives).
@@ -57,6 +63,11 @@ struct ServiceSettings {
     // Checked when the service is installed (LauncherError otherwise).
     Start start() const;
     std::vector<std::uint32_t> restartDelaysSeconds() const;
+    // Checked when the service is installed and when it starts
+    // (LauncherError otherwise): the size at which a log file rolls (0:
+    // never) and how many old files are kept.
+    std::uint64_t logMaxBytes() const;
+    unsigned logKeep() const;
 };
 
 // The log file of a service in a folder: the name, with the characters that a

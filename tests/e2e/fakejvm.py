@@ -39,9 +39,9 @@ def write_fixture_settings(app, **settings):
     """The test libraries' settings as a file in the application home, for a
     process that does not inherit the test's environment (a service, which
     the launcher runs in the home). Keys: record (a path, relative to the
-    home by default), failure, main, print."""
+    home by default), failure, main, print, lines."""
     names = {"record": "TOVIK_FIXTURE_RECORD", "failure": "TOVIK_TESTJVM_FAIL", "main": "TOVIK_TESTJVM_MAIN",
-             "print": "TOVIK_TESTJVM_PRINT"}
+             "print": "TOVIK_TESTJVM_PRINT", "lines": "TOVIK_TESTJVM_LINES"}
     settings.setdefault("record", "record.txt")
     app.write("tovik-fixture.env", "".join("%s=%s\n" % (names[k], v) for k, v in settings.items()))
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/OutputPipe.h"
 #include "platform/Process.h"
 #include "platform/Services.h"
 #include "platform/Threads.h"
@@ -134,11 +135,27 @@ public:
         m_statuses.push_back(status);
         return 0;
     }
-    unsigned long redirectOutput(const std::wstring& output, const std::wstring& error) override {
+    // The process's own handles stay as they are: the test writes to the
+    // pipes through writeOutput.
+    unsigned long redirectOutput(platform::OutputPipe& output, platform::OutputPipe& error) override {
         platform::MutexLock hold(m_lock);
-        outputFile = output;
-        errorFile = error;
+        m_output = &output;
+        m_error = &error;
+        ++redirects;
         return 0;
+    }
+    void releaseOutput(platform::OutputPipe& output, platform::OutputPipe& error) override {
+        platform::MutexLock hold(m_lock);
+        releasedAfterReports = m_statuses.size();
+        output.closeWriteEnd();
+        error.closeWriteEnd();
+        m_output = m_error = nullptr;
+    }
+    // Writes as the program does to its standard output and error; false
+    // when they are not pipes (before the redirection, after the release).
+    bool writeOutput(const std::string& output, const std::string& error) {
+        platform::MutexLock hold(m_lock);
+        return m_output && m_output->write(output.data(), output.size()) && m_error->write(error.data(), error.size());
     }
     void logErrorEvent(const std::wstring& source, const std::wstring& text) override {
         platform::MutexLock hold(m_lock);
@@ -184,8 +201,8 @@ public:
     std::function<void()> beforeEnd;
     // Written by the service's threads; read once the run has returned.
     std::wstring registeredName;
-    std::wstring outputFile;
-    std::wstring errorFile;
+    int redirects = 0;
+    std::size_t releasedAfterReports = SIZE_MAX;  // how many reports came before the release
     std::vector<std::wstring> events;
     std::vector<int> endCodes;
 
@@ -193,6 +210,8 @@ private:
     platform::Mutex m_lock;
     platform::ServiceControlHandler m_handler;
     std::vector<platform::ServiceStatus> m_statuses;
+    platform::OutputPipe* m_output = nullptr;
+    platform::OutputPipe* m_error = nullptr;
 };
 
 }  // namespace tovik::test

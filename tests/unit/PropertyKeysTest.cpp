@@ -64,6 +64,7 @@ TEST(PropertyKeys, TheTableHoldsEveryKeyInOrder) {
         L"tovik.memory.init.upper.limit", L"tovik.memory.max.lower.limit", L"tovik.memory.init.lower.limit",
         L"tovik.error.default.text", L"tovik.error.show.detail", L"tovik.main.jar", L"tovik.service.start",
         L"tovik.service.account", L"tovik.service.stop.timeout", L"tovik.service.restart", L"tovik.service.log.dir",
+        L"tovik.service.log.max.size", L"tovik.service.log.keep",
         L"tovik.startup.cache",
         L"tovik.startup.cache.dir",
         L"tovik.java.download.url",
@@ -174,6 +175,8 @@ protected:
             {L"tovik.service.stop.timeout=45", [](Properties& p) { EXPECT_EQ(p.getServiceStopTimeout(), L"45"); }},
             {L"tovik.service.restart=5,60", [](Properties& p) { EXPECT_EQ(p.getServiceRestart(), L"5,60"); }},
             {L"tovik.service.log.dir=D:\\Logs", [](Properties& p) { EXPECT_EQ(p.getServiceLogDir(), L"D:\\Logs"); }},
+            {L"tovik.service.log.max.size=5M", [](Properties& p) { EXPECT_EQ(p.getServiceLogMaxSize(), L"5M"); }},
+            {L"tovik.service.log.keep=3", [](Properties& p) { EXPECT_EQ(p.getServiceLogKeep(), L"3"); }},
             {L"tovik.startup.cache=true", [](Properties& p) { EXPECT_TRUE(p.isStartupCache()); }},
             {L"tovik.startup.cache.dir=" + dir.file(L"cache"), [this](Properties& p) {
                  EXPECT_EQ(p.getStartupCacheDir(), dir.file(L"cache"));

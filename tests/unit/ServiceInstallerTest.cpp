@@ -42,6 +42,8 @@ Properties record(std::initializer_list<std::pair<const wchar_t*, std::wstring>>
         else if (name == L"timeout") p.setServiceStopTimeout(value);
         else if (name == L"restart") p.setServiceRestart(value);
         else if (name == L"logs") p.setServiceLogDir(value);
+        else if (name == L"log size") p.setServiceLogMaxSize(value);
+        else if (name == L"log keep") p.setServiceLogKeep(value);
         else ADD_FAILURE() << "no such key in the test: " << name;
     }
     return p;
@@ -106,6 +108,23 @@ TEST(ServiceSettings, StopTimeoutStartAndRestartValues) {
     for (const wchar_t* wrong : {L"5,", L"5;10", L"-5", L"1.5", L"x", L"5,,6", L"1234567890"})
         EXPECT_EQ(failureOf([&] { ServiceSettings::read(record({{L"restart", wrong}})).restartDelaysSeconds(); }),
                   L"tovik.service.restart takes whole seconds separated by commas, not " + std::wstring(wrong));
+}
+
+TEST(ServiceSettings, LogSizeAndKeepValues) {
+    const struct { const wchar_t* text; std::uint64_t bytes; } sizes[] = {
+        {L"", 10u << 20}, {L"0", 0}, {L"512", 512}, {L"64K", 64u << 10}, {L"64k", 64u << 10}, {L" 10M ", 10u << 20},
+        {L"2G", 2ull << 30}, {L"1000000000000", 1000000000000ull}};
+    for (const auto& c : sizes)
+        EXPECT_EQ(ServiceSettings::read(record({{L"log size", c.text}})).logMaxBytes(), c.bytes) << c.text;
+    for (const wchar_t* wrong : {L"lots", L"-1", L"10X", L"M", L"1.5M", L"10 M", L"+5", L"99999999999999", L"1048577G"})
+        EXPECT_EQ(failureOf([&] { ServiceSettings::read(record({{L"log size", wrong}})).logMaxBytes(); }),
+                  L"tovik.service.log.max.size takes a number of bytes, or of K, M or G, not " + std::wstring(wrong));
+    const struct { const wchar_t* text; unsigned keep; } keeps[] = {{L"", 10}, {L"0", 0}, {L"3", 3}, {L" 999", 999}};
+    for (const auto& c : keeps)
+        EXPECT_EQ(ServiceSettings::read(record({{L"log keep", c.text}})).logKeep(), c.keep) << c.text;
+    for (const wchar_t* wrong : {L"lots", L"-1", L"1000", L"10X", L"2.5"})
+        EXPECT_EQ(failureOf([&] { ServiceSettings::read(record({{L"log keep", wrong}})).logKeep(); }),
+                  L"tovik.service.log.keep takes a number of old files from 0 to 999, not " + std::wstring(wrong));
 }
 
 TEST(ServiceSettings, LogFilesAreNamedAfterTheServiceWithoutCharactersFilesCannotHold) {
@@ -252,7 +271,8 @@ TEST(InstallService, EveryRefusalIsOneMessageWithTheSystemsCode) {
 }
 
 TEST(InstallService, WrongSettingsRegisterNothingAndAFailedLevelRemovesTheService) {
-    for (auto keys : {std::make_pair(L"start", L"sometimes"), std::make_pair(L"restart", L"soon")}) {
+    for (auto keys : {std::make_pair(L"start", L"sometimes"), std::make_pair(L"restart", L"soon"),
+                      std::make_pair(L"log size", L"lots"), std::make_pair(L"log keep", L"-1")}) {
         test::FakeServiceManager manager;
         EXPECT_NE(failureOf([&] { installService(record({{keys.first, keys.second}}), {}); }), L"<no failure>");
         EXPECT_TRUE(manager.calls.empty()) << keys.first;

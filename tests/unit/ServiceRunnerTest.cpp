@@ -95,6 +95,11 @@ public:
         for (const Record& call : fake.recordsNamed("call")) count += call.at(2) == method ? 1 : 0;
         return count;
     }
+    std::string outputLog() const {
+        std::string bytes;
+        platform::readFileBytes(test::native(logs + L"/UnitSvc.out.log"), bytes);
+        return bytes;
+    }
     std::string errorLog() const {
         std::string bytes;
         platform::readFileBytes(test::native(logs + L"/UnitSvc.err.log"), bytes);
@@ -147,6 +152,8 @@ TEST(ServiceRunner, StartPendingThenRunningBeforeMainThenAStopAsksTheProgramToEn
     };
     ProgramRun run(app.argv({L"installed with"}));
     ASSERT_TRUE(app.waitForMain());
+    // What the program writes reaches the files through the pipes.
+    EXPECT_TRUE(app.host.writeOutput("out line\n", "err line\n"));
     // Requests the service does not take change nothing.
     const std::size_t reports = app.host.statuses().size();
     EXPECT_TRUE(app.host.control(ServiceControl::Interrogate));
@@ -177,8 +184,12 @@ TEST(ServiceRunner, StartPendingThenRunningBeforeMainThenAStopAsksTheProgramToEn
             EXPECT_EQ(Record(call.begin() + 5, call.end()), (Record{"2", "installed with", "started with"}));
         }
     EXPECT_EQ(app.host.registeredName, L"UnitSvc");
-    EXPECT_EQ(app.host.outputFile, test::native(app.logs + L"/UnitSvc.out.log"));
-    EXPECT_EQ(app.host.errorFile, test::native(app.logs + L"/UnitSvc.err.log"));
+    EXPECT_EQ(app.host.redirects, 1);
+    // Released, and so drained, before the end was reported.
+    EXPECT_EQ(app.host.releasedAfterReports, app.host.statuses().size() - 1);
+    EXPECT_FALSE(app.host.writeOutput("late\n", "late\n"));
+    EXPECT_EQ(app.outputLog(), "out line\n");
+    EXPECT_EQ(app.errorLog(), "err line\n");
     EXPECT_TRUE(platform::existsLiterally(app.logs));  // made for the logs
     EXPECT_TRUE(app.host.events.empty());
     EXPECT_TRUE(app.host.endCodes.empty());
@@ -284,6 +295,30 @@ TEST(ServiceRunner, EveryEndIsReportedOnceWithTheProgramsCodeAndFailuresGoToBoth
                 << log;
             EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1);
         }
+    }
+}
+
+// A file edited after the installation with values the installation refuses:
+// the service does not start, and says why in both logs.
+TEST(ServiceRunner, WrongLogRollingValuesStopTheStartWithTheKeyAndTheValueInBothLogs) {
+    const struct { const char* line; const wchar_t* text; } cases[] = {
+        {"tovik.service.log.max.size=lots", L"tovik.service.log.max.size takes a number of bytes, or of K, M or G, not lots"},
+        {"tovik.service.log.max.size=10X", L"tovik.service.log.max.size takes a number of bytes, or of K, M or G, not 10X"},
+        {"tovik.service.log.keep=-1", L"tovik.service.log.keep takes a number of old files from 0 to 999, not -1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        ServiceApp app;
+        app.writeLap(std::string(c.line) + "\n");
+        ProgramRun run(app.argv());
+        run.join();
+        EXPECT_EQ(run.endedWith, 1);
+        EXPECT_EQ(statesOf(app.host.statuses()), (std::vector<S>{S::StartPending, S::Stopped}));
+        EXPECT_EQ(app.host.redirects, 0);
+        EXPECT_EQ(app.callsOf("main"), 0u);
+        ASSERT_EQ(app.host.events.size(), 1u);
+        EXPECT_NE(app.host.events[0].find(c.text), std::wstring::npos) << test::narrow(app.host.events[0]);
+        EXPECT_NE(platform::fromNarrow(app.errorLog()).find(c.text), std::wstring::npos) << app.errorLog();
     }
 }
 

@@ -1,8 +1,10 @@
 // The console programs' and services' operations on Linux: threads that wait
 // for each other, standard streams, the process's end. There is no service
 // control manager: its operations answer kErrorNotSupported.
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -13,6 +15,7 @@
 
 #include "platform/Console.h"
 #include "platform/ErrorSink.h"
+#include "platform/posix/OutputPipe.h"
 #include "platform/posix/Utf8.h"
 #include "platform/Process.h"
 #include "platform/Services.h"
@@ -98,7 +101,27 @@ bool ServiceHost::startedByManager() { return false; }
 unsigned long ServiceHost::runDispatcher(ServiceMainFunction) { return kErrorNotSupported; }
 unsigned long ServiceHost::registerHandler(const std::wstring&, ServiceControlHandler) { return kErrorNotSupported; }
 unsigned long ServiceHost::report(const ServiceStatus&) { return kErrorNotSupported; }
-unsigned long ServiceHost::redirectOutput(const std::wstring&, const std::wstring&) { return kErrorNotSupported; }
+// Linux has no service manager, but the pipes work as on Windows: the
+// descriptors 1 and 2 go to them.
+unsigned long ServiceHost::redirectOutput(OutputPipe& output, OutputPipe& error) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    if (dup2(output.impl().writeEnd, 1) < 0 || dup2(error.impl().writeEnd, 2) < 0) return static_cast<unsigned long>(errno);
+    return 0;
+}
+
+void ServiceHost::releaseOutput(OutputPipe& output, OutputPipe& error) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const int nullDevice = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (nullDevice >= 0) {
+        dup2(nullDevice, 1);
+        dup2(nullDevice, 2);
+        close(nullDevice);
+    }
+    output.closeWriteEnd();
+    error.closeWriteEnd();
+}
 void ServiceHost::logErrorEvent(const std::wstring&, const std::wstring&) {}
 
 }  // namespace tovik::platform

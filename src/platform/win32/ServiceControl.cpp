@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "platform/Services.h"
+#include "platform/win32/OutputPipe.h"
 #include "platform/Threads.h"
 #include "platform/win32/Handles.h"
 
@@ -211,15 +212,8 @@ DWORD WINAPI controlRoutine(DWORD code, DWORD, LPVOID, LPVOID) {
 }
 
 // The files standard output and error go to, for the rest of the process.
-win32::FileHandle s_outputFile;
-win32::FileHandle s_errorFile;
-
-win32::FileHandle openForAppending(const std::wstring& path) {
-    // Inheritable, so that programs the Java program starts can be given them.
-    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
-    return win32::ownFile(CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                      &inheritable, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-}
+// Where standard output and error go once the pipes are released.
+win32::FileHandle s_nullDevice;
 
 using OpenOsfHandleFunction = int(__cdecl*)(std::intptr_t handle, int flags);
 using Dup2Function = int(__cdecl*)(int from, int to);
@@ -232,14 +226,14 @@ Function procedure(HMODULE module, const char* name) {
 
 // Gives a C run-time already loaded in the process the files as its
 // descriptors 1 and 2 (a run-time loaded later takes the standard handles).
-void redirectRuntime(const wchar_t* runtime) {
+void redirectRuntime(const wchar_t* runtime, HANDLE output, HANDLE error) {
     HMODULE module = GetModuleHandleW(runtime);
     if (!module) return;
     const auto openOsfHandle = procedure<OpenOsfHandleFunction>(module, "_open_osfhandle");
     const auto dup2 = procedure<Dup2Function>(module, "_dup2");
     const auto close = procedure<CloseFunction>(module, "_close");
     if (!openOsfHandle || !dup2 || !close) return;
-    const std::pair<HANDLE, int> targets[] = {{s_outputFile.get(), 1}, {s_errorFile.get(), 2}};
+    const std::pair<HANDLE, int> targets[] = {{output, 1}, {error, 2}};
     for (const auto& [file, descriptor] : targets) {
         // The run-time owns what it is given: a duplicate of the handle.
         HANDLE copy = nullptr;
@@ -318,25 +312,43 @@ unsigned long ServiceHost::report(const ServiceStatus& status) {
     return SetServiceStatus(s_statusHandle.load(), &current) ? 0 : GetLastError();
 }
 
-unsigned long ServiceHost::redirectOutput(const std::wstring& outputFile, const std::wstring& errorFile) {
-    win32::FileHandle output = openForAppending(outputFile);
-    if (!output) return GetLastError();
-    win32::FileHandle error = openForAppending(errorFile);
-    if (!error) return GetLastError();
+// Points the standard handles and every C run-time's descriptors 1 and 2 at
+// the two handles.
+void pointStandardOutput(HANDLE output, HANDLE error) {
     // The Java program's System.out and System.err take the standard handles
     // when the JVM starts; programs it starts can inherit them.
-    SetStdHandle(STD_OUTPUT_HANDLE, output.get());
-    SetStdHandle(STD_ERROR_HANDLE, error.get());
-    s_outputFile = std::move(output);
-    s_errorFile = std::move(error);
+    SetStdHandle(STD_OUTPUT_HANDLE, output);
+    SetStdHandle(STD_ERROR_HANDLE, error);
     // The JVM's own messages go through its C run-time's descriptors, and
     // libraries of the launcher's run-time write to its streams, which began
     // without a handle.
     for (const wchar_t* runtime : {L"msvcrt.dll", L"ucrtbase.dll", L"msvcr100.dll", L"msvcr120.dll"})
-        redirectRuntime(runtime);
+        redirectRuntime(runtime, output, error);
     attachStream(stdout, 1);
     attachStream(stderr, 2);
+}
+
+unsigned long ServiceHost::redirectOutput(OutputPipe& output, OutputPipe& error) {
+    if (!output.impl().writeEnd || !error.impl().writeEnd) return ERROR_INVALID_HANDLE;
+    pointStandardOutput(output.impl().writeEnd.get(), error.impl().writeEnd.get());
     return 0;
+}
+
+void ServiceHost::releaseOutput(OutputPipe& output, OutputPipe& error) {
+    fflush(stdout);
+    fflush(stderr);
+    if (!s_nullDevice)
+        s_nullDevice = win32::ownFile(CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    // The run-times are given copies; the standard handles stay the null
+    // device's own until the process ends.
+    if (s_nullDevice) pointStandardOutput(s_nullDevice.get(), s_nullDevice.get());
+    else {
+        SetStdHandle(STD_OUTPUT_HANDLE, nullptr);
+        SetStdHandle(STD_ERROR_HANDLE, nullptr);
+    }
+    output.closeWriteEnd();
+    error.closeWriteEnd();
 }
 
 void ServiceHost::logErrorEvent(const std::wstring& source, const std::wstring& text) {

@@ -26,7 +26,8 @@ std::wstring fingerprint(const Properties& p) {
           &p.getServiceOptionInstall(), &p.getServiceOptionUninstall(), &p.getErrorDefaultText(), &p.getSplashFile(),
           &p.getWorkingDir(), &p.getServiceStart(), &p.getServiceAccount(), &p.getServiceStopTimeout(),
           &p.getServiceRestart(), &p.getServiceLogDir(), &p.getJavaDownloadUrl(), &p.getSingleInstance(),
-          &p.getSingleInstanceHandler()})
+          &p.getSingleInstanceHandler(), &p.getServiceOptionStart(), &p.getServiceOptionStop(),
+          &p.getServiceOptionRestart(), &p.getServiceOptionStatus(), &p.getServiceLogMaxSize(), &p.getServiceLogKeep()})
         text += L"|" + *field;
     for (std::int32_t number : {p.getMemoryMax(), p.getMemoryInit(), p.getMemoryMaxUpperLimit(),
                                 p.getMemoryMaxLowerLimit(), p.getMemoryInitUpperLimit(), p.getMemoryInitLowerLimit(),
@@ -200,7 +201,8 @@ protected:
 
 TEST_F(KeyDispatch, EachKeyReachesItsOwnSetterAndNothingElse) {
     const std::vector<KeyCase> all = cases();
-    ASSERT_EQ(all.size(), 45u);
+    // One case for every key of the table.
+    ASSERT_EQ(all.size(), static_cast<std::size_t>(propertyKeysEnd() - propertyKeysBegin()));
     const std::wstring untouched = fingerprint(Properties());
     for (std::size_t i = 0; i < all.size(); ++i) {
         SCOPED_TRACE(all[i].line);

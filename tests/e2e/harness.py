@@ -6,6 +6,7 @@ the user would see: the exit code and the text and caption of the warning
 (Windows: read from Wine's relay trace of MessageBoxW; Linux: the line on
 standard error).
 """
+import glob
 import os
 import re
 import shutil
@@ -386,6 +387,28 @@ class LauncherTestCase(unittest.TestCase):
         expected = default if message is None else default + " " + message
         self.assertEqual(result.text, expected, result)
         self.assertEqual(len(result.boxes), 1, result)
+
+
+class ProbeJarTestCase(LauncherTestCase):
+    """Compiles the probe classes (tests/fixtures/java/probe) with OpenJDK 17
+    into `cls.jar`, in a work folder `cls.work` removed after the class."""
+
+    work_prefix = "tovik-probe-"
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.work = tempfile.mkdtemp(prefix=cls.work_prefix)
+        classes = os.path.join(cls.work, "classes")
+        sources = sorted(glob.glob(os.path.join(SOURCE_DIR, "tests", "fixtures", "java", "probe", "*.java")))
+        subprocess.run([os.path.join(JDK17, "bin", "javac"), "-d", classes] + sources, check=True)
+        cls.jar = os.path.join(cls.work, "probe.jar")
+        subprocess.run([os.path.join(JDK17, "bin", "jar"), "cf", cls.jar, "-C", classes, "."], check=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.work, ignore_errors=True)
+        super().tearDownClass()
 
 
 def wait_for(predicate, timeout, step=0.05):

@@ -1,7 +1,6 @@
 """The Linux launcher starting real Java programs on OpenJDK: arguments,
 options, class and library paths, heap, working directory, the failures of
 main, exit codes and console events (SIGINT and SIGTERM)."""
-import glob
 import os
 import shutil
 import signal
@@ -10,12 +9,10 @@ import tempfile
 import time
 import unittest
 
-from harness import JDK17, VERSION, LauncherTestCase, PLATFORM, SOURCE_DIR, run
+from harness import ProbeJarTestCase, JDK17, VERSION, LauncherTestCase, PLATFORM, SOURCE_DIR, run
 
 JAVA_HOME = JDK17
 JAVAC = os.path.join(JAVA_HOME, "bin", "javac")
-JAR = os.path.join(JAVA_HOME, "bin", "jar")
-PROBES = os.path.join(SOURCE_DIR, "tests", "fixtures", "java")
 
 
 def codepoints(text):
@@ -24,21 +21,8 @@ def codepoints(text):
 
 @unittest.skipUnless(PLATFORM == "linux", "the real JVM runs with the Linux build")
 @unittest.skipUnless(os.path.exists(JAVAC), "no JDK at " + JAVA_HOME)
-class LaunchLinuxTest(LauncherTestCase):
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        cls.work = tempfile.mkdtemp(prefix="tovik-java-")
-        classes = os.path.join(cls.work, "classes")
-        sources = sorted(glob.glob(os.path.join(PROBES, "probe", "*.java")))
-        subprocess.run([JAVAC, "-d", classes] + sources, check=True)
-        cls.jar = os.path.join(cls.work, "probe.jar")
-        subprocess.run([JAR, "cf", cls.jar, "-C", classes, "."], check=True)
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.work, ignore_errors=True)
-        super().tearDownClass()
+class LaunchLinuxTest(ProbeJarTestCase):
+    work_prefix = "tovik-java-"
 
     def java_app(self, main_class, extra_lap=""):
         """An application whose lib folder holds the probe jar."""

@@ -3,21 +3,17 @@ program, on the real JVM: JDK_JAVA_OPTIONS, the installation's .vmoptions
 file beside the program and the user's in ${XDG_CONFIG_HOME}/<program>/, in
 that order after the configuration's own options; their format and
 failures."""
-import glob
 import os
 import shutil
 import subprocess
-import tempfile
 import time
 import unittest
 
-from harness import BUILD_DIR, JDK17, LauncherTestCase, PLATFORM, SOURCE_DIR
+from harness import ProbeJarTestCase, BUILD_DIR, JDK17, LauncherTestCase, PLATFORM, SOURCE_DIR
 from fakejvm import named
 
 JAVA_HOME = JDK17
 JAVAC = os.path.join(JAVA_HOME, "bin", "javac")
-JAR = os.path.join(JAVA_HOME, "bin", "jar")
-PROBES = os.path.join(SOURCE_DIR, "tests", "fixtures", "java")
 TEST_JVM = os.path.join(BUILD_DIR, "fixtures", "bin", "testjvm.so")
 MB = 1 << 20
 NOTE = "NOTE: Picked up JDK_JAVA_OPTIONS: "
@@ -25,21 +21,8 @@ NOTE = "NOTE: Picked up JDK_JAVA_OPTIONS: "
 
 @unittest.skipUnless(PLATFORM == "linux", "the real JVM runs with the Linux build")
 @unittest.skipUnless(os.path.exists(JAVAC), "no JDK at " + JAVA_HOME)
-class VmOptionsLinuxTest(LauncherTestCase):
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        cls.work = tempfile.mkdtemp(prefix="tovik-vmoptions-")
-        classes = os.path.join(cls.work, "classes")
-        sources = sorted(glob.glob(os.path.join(PROBES, "probe", "*.java")))
-        subprocess.run([JAVAC, "-d", classes] + sources, check=True)
-        cls.jar = os.path.join(cls.work, "probe.jar")
-        subprocess.run([JAR, "cf", cls.jar, "-C", classes, "."], check=True)
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.work, ignore_errors=True)
-        super().tearDownClass()
+class VmOptionsLinuxTest(ProbeJarTestCase):
+    work_prefix = "tovik-vmoptions-"
 
     def java_app(self, extra_lap="", name="report"):
         app = self.app(name=name)

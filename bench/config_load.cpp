@@ -13,42 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "HeapCounter.h"
 #include "config/Properties.h"
 #include "config/PropertiesFile.h"
 #include "jvm/JVMCandidate.h"
 #include "platform/Memory.h"
 #include "platform/Process.h"
 
-namespace {
-
-// Heap in use and its peak, counted at every allocation of the program.
-std::size_t s_current = 0;
-std::size_t s_peak = 0;
-
-void* allocate(std::size_t size) {
-    void* block = std::malloc(size + sizeof(std::max_align_t));
-    if (!block) throw std::bad_alloc();
-    *static_cast<std::size_t*>(block) = size;
-    s_current += size;
-    if (s_current > s_peak) s_peak = s_current;
-    return static_cast<char*>(block) + sizeof(std::max_align_t);
-}
-
-void release(void* pointer) {
-    if (!pointer) return;
-    void* block = static_cast<char*>(pointer) - sizeof(std::max_align_t);
-    s_current -= *static_cast<std::size_t*>(block);
-    std::free(block);
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void operator delete(void* pointer) noexcept { release(pointer); }
-void operator delete[](void* pointer) noexcept { release(pointer); }
-void operator delete(void* pointer, std::size_t) noexcept { release(pointer); }
-void operator delete[](void* pointer, std::size_t) noexcept { release(pointer); }
 
 namespace {
 
@@ -104,14 +75,14 @@ Figures measure(const fs::path& dir, int entries, int rounds) {
         Properties properties;
         properties.setFullPathAndNameOfExe((dir / "bench.exe").wstring());
         properties.setCallerDir(L"/home/user");
-        const std::size_t before = s_current;
-        s_peak = s_current;
+        const std::size_t before = bench::heapInUse();
+        bench::resetHeapPeak();
         const auto start = std::chrono::steady_clock::now();
         PropertiesFile(properties, [](Properties&) { return &jvm; }).loadConfigurationFile();
         const auto end = std::chrono::steady_clock::now();
         const double ms = std::chrono::duration<double, std::milli>(end - start).count();
         if (ms < figures.bestMs) figures.bestMs = ms;
-        if (s_peak - before > figures.peakGrowth) figures.peakGrowth = s_peak - before;
+        if (bench::heapPeak() - before > figures.peakGrowth) figures.peakGrowth = bench::heapPeak() - before;
         figures.options = properties.getJavaSystemProperties().size();
     }
     return figures;

@@ -17,43 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "HeapCounter.h"
 #include "platform/AppendingFile.h"
 #include "platform/OutputPipe.h"
 #include "platform/Threads.h"
 #include "service/LogFiles.h"
 #include "service/RollingLog.h"
-
-namespace {
-
-std::atomic<std::size_t> s_current{0};
-std::atomic<std::size_t> s_peak{0};
-
-void* allocate(std::size_t size) {
-    void* block = std::malloc(size + sizeof(std::max_align_t));
-    if (!block) throw std::bad_alloc();
-    *static_cast<std::size_t*>(block) = size;
-    const std::size_t now = s_current += size;
-    std::size_t peak = s_peak.load();
-    while (now > peak && !s_peak.compare_exchange_weak(peak, now)) {
-    }
-    return static_cast<char*>(block) + sizeof(std::max_align_t);
-}
-
-void release(void* pointer) {
-    if (!pointer) return;
-    void* block = static_cast<char*>(pointer) - sizeof(std::max_align_t);
-    s_current -= *static_cast<std::size_t*>(block);
-    std::free(block);
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void operator delete(void* pointer) noexcept { release(pointer); }
-void operator delete[](void* pointer) noexcept { release(pointer); }
-void operator delete(void* pointer, std::size_t) noexcept { release(pointer); }
-void operator delete[](void* pointer, std::size_t) noexcept { release(pointer); }
 
 namespace {
 
@@ -118,13 +87,13 @@ int main() {
         }
         clear(folder);
         {
-            const std::size_t before = s_current.load();
-            s_peak = before;
+            const std::size_t before = bench::heapInUse();
+            bench::resetHeapPeak();
             tovik::RollingLog log(path, 10u * 1024 * 1024, 3, tovik::LogFiles::system(), nullptr);
             log.open();
             rolling = std::min(rolling, secondsToWrite(text, [&](const char* bytes, std::size_t count) { log.write(bytes, count); }));
             log.close();
-            rollingPeak = std::max(rollingPeak, s_peak.load() - before);
+            rollingPeak = std::max(rollingPeak, bench::heapPeak() - before);
         }
         clear(folder);
         {

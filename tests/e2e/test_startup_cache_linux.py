@@ -77,7 +77,9 @@ class StartupCacheLinuxTest(LauncherTestCase):
         os.makedirs(app.path("lib"))
         shutil.copy(self.jars["v1"], app.path("lib/app.jar"))
         app.write_lap("tovik.main.class=App\ntovik.java.home.path=%s\ntovik.classpath.jars.dir=${SELF_HOME}/lib\n"
-                      "tovik.startup.cache=%s\ntovik.debug.file=%s\n%s"
+                      "tovik.startup.cache=%s\ntovik.debug.file=%s\n"
+                      # No user's .vmoptions file: the options here are all the JVM gets.
+                      "tovik.vmoptions.user.dir=\n%s"
                       % (home, cache, app.path("debug.log"), extra))
         app.env = {"XDG_CACHE_HOME": app.path("xdg")}
         app.folder_of_cache = app.path("xdg/tovik")

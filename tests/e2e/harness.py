@@ -120,9 +120,23 @@ def _strip_relay(stderr):
 
 # ---- Wine -------------------------------------------------------------------
 
+def program_env(extra=None):
+    """The environment a program under test gets: this one without the
+    JDK_JAVA_OPTIONS of whoever runs the tests (it would reach every JVM),
+    then `extra`, where None removes a variable."""
+    env = dict(os.environ)
+    env.pop("JDK_JAVA_OPTIONS", None)
+    for key, value in (extra or {}).items():
+        if value is None:
+            env.pop(key, None)
+        else:
+            env[key] = value
+    return env
+
+
 def wine_env(extra=None):
     bits = "32" if PLATFORM == "win32" else "64"
-    env = dict(os.environ)
+    env = program_env()
     env["WINEDLLOVERRIDES"] = "mscoree,mshtml="
     if PLATFORM == "arm64":
         # The ARM64 programs' own prefix (scripts/wine-runarm64).
@@ -132,9 +146,7 @@ def wine_env(extra=None):
         env["WINEPREFIX"] = env.get("TOVIK_WINEPREFIX", os.path.join(SOURCE_DIR, "build", "wineprefix64"))
     env.pop("WINEARCH", None)
     env["WINEARCH_BITS"] = bits
-    if extra:
-        env.update(extra)
-    return env
+    return program_env(dict(env, **(extra or {})))
 
 
 def wine_script(name):
@@ -343,10 +355,7 @@ def run(exe, args=(), cwd=None, env=None, timeout=120):
         proc = subprocess.run(cmd, cwd=cwd, env=full_env, capture_output=True, timeout=timeout)
         stderr = proc.stderr.decode("utf-8", "replace")
         return Result(proc.returncode, proc.stdout.decode("utf-8", "replace"), stderr, parse_boxes(stderr))
-    full_env = dict(os.environ)
-    if env:
-        full_env.update(env)
-    proc = subprocess.run([exe] + list(args), cwd=cwd, env=full_env, capture_output=True, timeout=timeout)
+    proc = subprocess.run([exe] + list(args), cwd=cwd, env=program_env(env), capture_output=True, timeout=timeout)
     stderr = proc.stderr.decode("utf-8", "replace")
     lines = [l for l in stderr.splitlines() if l.strip()]
     boxes = [(exe, failure_text(lines))] if proc.returncode == 1 and lines else []

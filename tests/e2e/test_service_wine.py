@@ -280,7 +280,6 @@ class ServiceTest(unittest.TestCase):
         expected = b"".join(b"out %d " % n + b"x" * (70000 - len(b"out %d " % n)) + b"\n" for n in range(1, 4))
         self.assertEqual(b"".join(files), expected)
 
-    @unittest.skip("cmd /c type of the service's log exits 1 under Wine with no output; not understood yet")
     def test_the_logs_can_be_read_by_another_program_while_the_service_writes(self):
         app = self.service_app("TovikSvcRead", main="wait:go.txt", lines="200:50",
                                lap="tovik.service.log.max.size=4K\ntovik.service.log.keep=99\n")
@@ -293,13 +292,18 @@ class ServiceTest(unittest.TestCase):
         deadline = time.time() + 30
         while b"out 200 " not in b"".join(self.log_files(app, "TovikSvcRead", "out")[1]) and time.time() < deadline:
             time.sleep(0.2)
-        log = program_path(app.path("logs/TovikSvcRead.out.log"))
-        code, out = wine_command("cmd", "/c", "type", log)
-        self.assertEqual(code, 0, out)
-        self.assertIn("out 200 ", out)
-        code, out = wine_command("cmd", "/c", "type", program_path(app.path("logs/TovikSvcRead.out.1.log")))
-        self.assertEqual(code, 0, out)
-        self.assertGreaterEqual(len(out.splitlines()), 80)
+        # Copied by Windows' own copy, which opens the file for reading as an
+        # administrator's tools do. (Wine's type and more ask for a sharing
+        # mode that refuses any writer at all: they fail on every file another
+        # program writes, so they cannot show this.)
+        def copied(name):
+            code, out = wine_command("cmd", "/c", "copy", program_path(app.path("logs/" + name)),
+                                     program_path(app.path("copy-of-" + name)))
+            self.assertEqual(code, 0, out)
+            with open(app.path("copy-of-" + name), "rb") as f:
+                return f.read().decode("latin-1")
+        self.assertIn("out 200 ", copied("TovikSvcRead.out.log"))
+        self.assertGreaterEqual(len(copied("TovikSvcRead.out.1.log").splitlines()), 80)
         app.write("go.txt", "")
         stopped = self.wait_for_state("TovikSvcRead", "STOPPED")
         self.assertEqual(stopped["win32_exit"], 0)

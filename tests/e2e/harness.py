@@ -6,6 +6,7 @@ the user would see: the exit code and the text and caption of the warning
 (Windows: read from Wine's relay trace of MessageBoxW; Linux: the line on
 standard error).
 """
+import fcntl
 import glob
 import os
 import re
@@ -120,6 +121,34 @@ def _strip_relay(stderr):
 
 # ---- Wine -------------------------------------------------------------------
 
+def _claim_wine_prefix():
+    """Test files that run x86 Windows programs each take a prefix of their own: the
+    first of build/wine/slot-N whose claim no other running test file holds,
+    kept for as long as this process runs. Test files then run side by side
+    (ctest -j), each with its own registry, services and wineserver; the
+    prefixes are copies of one template (scripts/wine-env), made once. A
+    prefix named by TOVIK_WINEPREFIX is taken as it is."""
+    if PLATFORM == "arm64" or os.environ.get("TOVIK_WINEPREFIX"):
+        return None
+    folder = os.path.join(SOURCE_DIR, "build", "wine")
+    os.makedirs(folder, exist_ok=True)
+    slot = 0
+    while True:
+        lock = open(os.path.join(folder, "slot-%d.claim" % slot), "wb")
+        try:
+            fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        except BlockingIOError:
+            lock.close()
+            slot += 1
+            continue
+        os.environ["TOVIK_WINEPREFIX"] = os.path.join(folder, "slot-%d" % slot)
+        return lock
+
+
+# Held until the process ends.
+_WINE_PREFIX_LOCK = _claim_wine_prefix()
+
+
 def program_env(extra=None):
     """The environment a program under test gets: this one without the
     JDK_JAVA_OPTIONS of whoever runs the tests (it would reach every JVM),
@@ -184,27 +213,37 @@ def wine_loader_command():
 
 
 def ensure_wine_prefix():
-    """Creates the private prefix once (with the relay filter for MessageBoxW), natively 64-bit."""
+    """Makes the private prefix once (a copy of the tree's template prefix,
+    scripts/wine-env), without starting a session in it."""
     script = wine_script("wine-runarm64" if PLATFORM == "arm64" else "wine-run64")
-    subprocess.run(script + ["cmd", "/c", "exit"], env=wine_env(), stdout=subprocess.DEVNULL,
+    subprocess.run(script + ["--version"], env=wine_env(), stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL, timeout=900)
 
 
 def wine_server_start():
+    """A session of the prefix that lasts until wine_server_stop(): its
+    wineserver is made persistent before any program runs (a server that a
+    program started ends its session seconds after the program, and every
+    later run would start a new one: Wine's services, its desktop, seconds
+    each), and its first process starts Wine's services."""
     ensure_wine_prefix()
-    subprocess.run(wine_tool("wineserver") + ["-p"], env=wine_env(), timeout=120)
-    if PLATFORM == "arm64":
-        # The session's first process starts Wine's services, which keep its
-        # standard streams: here, not in a run whose output is read (that
-        # read would wait for them). Under emulation they take seconds to
-        # start, so the first run of a test would meet them.
-        subprocess.run(wine_loader_command() + ["cmd", "/c", "exit"], env=wine_env(), stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, timeout=600)
+    if subprocess.run(wine_tool("wineserver") + ["-p"], env=wine_env(), timeout=120).returncode != 0:
+        # A server of another start was running (and stays only as long as
+        # its programs): this session replaces it.
+        wine_server_stop()
+        subprocess.run(wine_tool("wineserver") + ["-p"], env=wine_env(), timeout=120, check=True)
+    # The services keep the standard streams of the process that started
+    # them: here, not in a run whose output is read (that read would wait
+    # for them).
+    subprocess.run(wine_loader_command() + ["cmd", "/c", "exit"], env=wine_env(), stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=600)
 
 
 def wine_server_stop():
-    subprocess.run(wine_tool("wineserver") + ["-k"], env=wine_env(), timeout=120,
-                   stderr=subprocess.DEVNULL)
+    """Ends the prefix's session, and waits until its server has gone."""
+    for option in ("-k", "-w"):
+        subprocess.run(wine_tool("wineserver") + [option], env=wine_env(), timeout=120,
+                       stderr=subprocess.DEVNULL)
 
 
 def wine_services_session(stderr_path):
@@ -214,7 +253,7 @@ def wine_services_session(stderr_path):
     command then does not wait for the manager's output."""
     ensure_wine_prefix()
     wine_server_stop()
-    subprocess.run([os.path.join(WINE_DIR, "wineserver"), "-p"], env=wine_env(), timeout=60)
+    subprocess.run([os.path.join(WINE_DIR, "wineserver"), "-p"], env=wine_env(), timeout=60, check=True)
     env = wine_env({"WINEDEBUG": "-all,err+eventlog"})
     with open(stderr_path, "wb") as err:
         subprocess.run(wine64_command() + ["cmd", "/c", "exit"], env=env, stdout=subprocess.DEVNULL,

@@ -29,6 +29,7 @@ std::wstring toUpperAscii(std::wstring text);
 // Bytes alike when A to Z are taken as a to z (names in jars and manifests).
 bool equalIgnoringAsciiCase(std::string_view a, std::string_view b);
 bool startsWith(std::wstring_view text, std::wstring_view prefix);
+bool startsWith(std::string_view bytes, std::string_view prefix);
 bool endsWith(std::wstring_view text, std::wstring_view suffix);
 // True when the text begins with one of the prefixes.
 bool startsWithAny(std::wstring_view text, std::initializer_list<std::wstring_view> prefixes);

@@ -1,5 +1,6 @@
 #include "config/FileEncoding.h"
 
+#include "base/TextReaders.h"
 #include "base/Utf8Text.h"
 #include "platform/Utf8Codec.h"
 
@@ -10,10 +11,6 @@ constexpr char32_t kReplacement = 0xFFFD;
 
 bool isHighSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool isLowSurrogate(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-
-bool startsWith(std::string_view bytes, std::string_view prefix) {
-    return bytes.size() >= prefix.size() && bytes.compare(0, prefix.size(), prefix) == 0;
-}
 
 const std::string_view kUtf8Bom("\xEF\xBB\xBF", 3);
 const std::string_view kUtf16LEBom("\xFF\xFE", 2);

@@ -11,7 +11,6 @@
 namespace tovik::pack {
 namespace {
 
-constexpr std::uint32_t kHighBit = 0x80000000u;
 const wchar_t* const kLevelNames[] = {L"type", L"name", L"language"};
 
 class Walk {
@@ -36,12 +35,12 @@ public:
             if (!seen.insert(id).second)
                 m_section.refuse(std::wstring(L"a resource ") + kLevelNames[level] + L" appears twice in " + part);
             const std::uint32_t target = m_section.u32(at + 4, part);
-            const bool isDirectory = (target & kHighBit) != 0;
+            const bool isDirectory = (target & kEntryHighBit) != 0;
             if (isDirectory != (level < 2))
                 m_section.refuse(part + (level < 2 ? L" has a resource where a directory belongs"
                                                    : L" has a directory where a resource belongs"));
-            if (level == 0) directory(target & ~kHighBit, 1, &id, nullptr);
-            else if (level == 1) directory(target & ~kHighBit, 2, type, &id);
+            if (level == 0) directory(target & ~kEntryHighBit, 1, &id, nullptr);
+            else if (level == 1) directory(target & ~kEntryHighBit, 2, type, &id);
             else leaf(target, *type, *name, id);
         }
     }
@@ -54,11 +53,11 @@ private:
 
     ResourceId identifier(std::uint32_t field, int level) {
         const std::wstring what = std::wstring(L"a resource ") + kLevelNames[level];
-        if ((field & kHighBit) == 0) {
+        if ((field & kEntryHighBit) == 0) {
             if (field > 0xFFFF) m_section.refuse(what + L" number " + platform::decimalText(field) + L" is beyond 65535");
             return ResourceId(static_cast<std::uint16_t>(field));
         }
-        const std::uint32_t offset = field & ~kHighBit;
+        const std::uint32_t offset = field & ~kEntryHighBit;
         const std::wstring text = std::wstring(L"the text of a resource ") + kLevelNames[level];
         const std::uint16_t length = m_section.u16(offset, text);
         const std::string_view units = m_section.slice(offset + 2, 2ull * length, text);

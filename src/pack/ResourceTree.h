@@ -21,6 +21,9 @@ inline constexpr std::uint16_t kTypeManifest = 24;
 // kind to take it from: English (United States), as the version resource's
 // string table 040904B0 says.
 inline constexpr std::uint16_t kLanguageEnglishUs = 0x409;
+// In the resource section's directory entries, the high bit of the name field
+// marks a name string, and that of the offset field a subdirectory.
+inline constexpr std::uint32_t kEntryHighBit = 0x80000000u;
 
 struct ResourceData {
     std::string bytes;

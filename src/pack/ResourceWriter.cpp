@@ -8,7 +8,6 @@
 namespace tovik::pack {
 namespace {
 
-constexpr std::uint32_t kHighBit = 0x80000000u;
 constexpr std::uint64_t kMaxSectionBytes = 0x7FFFFFFFull;
 
 std::uint64_t directorySize(std::size_t entries) { return 16 + 8ull * entries; }
@@ -97,12 +96,12 @@ public:
         // The root: one entry per type.
         appendDirectoryHeader(out, namedCount(tree.types()), tree.types().size() - namedCount(tree.types()));
         std::size_t index = 0;
-        for (const auto& entry : tree.types()) addEntry(out, entry.first, kHighBit | m_layout.typeDirectory(index++));
+        for (const auto& entry : tree.types()) addEntry(out, entry.first, kEntryHighBit | m_layout.typeDirectory(index++));
         // Each type's directory: one entry per name.
         std::size_t nameIndex = 0;
         for (const auto& [type, names] : tree.types()) {
             appendDirectoryHeader(out, namedCount(names), names.size() - namedCount(names));
-            for (const auto& entry : names) addEntry(out, entry.first, kHighBit | m_layout.nameDirectory(nameIndex++));
+            for (const auto& entry : names) addEntry(out, entry.first, kEntryHighBit | m_layout.nameDirectory(nameIndex++));
         }
         // Each name's directory: one entry per language, pointing at its data entry.
         std::uint32_t dataEntry = m_layout.dataEntries();
@@ -143,7 +142,7 @@ private:
         if (id.isNumber()) {
             appendU32(out, id.number());
         } else {
-            appendU32(out, kHighBit | m_nextName);
+            appendU32(out, kEntryHighBit | m_nextName);
             appendU16(m_nameBytes, static_cast<std::uint16_t>(id.name().size()));
             for (char16_t unit : id.name()) appendU16(m_nameBytes, static_cast<std::uint16_t>(unit));
             m_nextName += static_cast<std::uint32_t>(2 + 2 * id.name().size());

@@ -173,10 +173,4 @@ inline void FakeJvmLaunch::useFixtureSplash() {
     setJavaHomePath(m_dir.file(L"home"));
 }
 
-inline std::string narrow(const std::wstring& text) {
-    std::string out;
-    for (wchar_t c : text) out += static_cast<char>(c);
-    return out;
-}
-
 }  // namespace tovik::test

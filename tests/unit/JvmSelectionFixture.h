@@ -87,6 +87,4 @@ private:
     std::vector<std::wstring> m_savedFolders;
 };
 
-inline std::string narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
-
 }  // namespace tovik::test

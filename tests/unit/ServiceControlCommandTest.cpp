@@ -24,13 +24,13 @@ using S = ServiceState;
 using States = std::vector<ServiceState>;
 using Strings = std::vector<std::wstring>;
 
-const std::wstring kExe = test::native(L"/Apps/My App/bin/report.exe");
-const std::wstring kOurs = L"\"" + kExe + L"\" --tovik-service";
+const std::wstring kServiceExe = test::native(L"/Apps/My App/bin/report.exe");
+const std::wstring kOurs = L"\"" + kServiceExe + L"\" --tovik-service";
 
 // The record of the service; its logs in `logFolder` when given.
 Properties record(const std::wstring& logFolder = L"") {
     Properties p;
-    p.setFullPathAndNameOfExe(kExe);
+    p.setFullPathAndNameOfExe(kServiceExe);
     p.setServiceName(L"ReportSvc");
     if (!logFolder.empty()) p.setServiceLogDir(logFolder);
     p.setServiceStopTimeout(L"2");
@@ -53,15 +53,6 @@ struct Installed {
     }
     test::FakeServiceManager manager;
 };
-
-std::wstring failureOf(const std::function<void()>& body) {
-    try {
-        body();
-    } catch (const LauncherError& error) {
-        return error.message();
-    }
-    return L"<no failure>";
-}
 
 const wchar_t* nameOf(ServiceAction action) {
     switch (action) {
@@ -166,7 +157,7 @@ TEST(ServiceControlCommand, AServiceOfAnotherProgramIsRefusedAndLeftAlone) {
             SCOPED_TRACE(testing::Message() << nameOf(c.action) << " " << static_cast<int>(state));
             Installed service({state});
             service.manager.registeredCommandLine = other;
-            EXPECT_EQ(failureOf([&] { ServiceControlCommand(record()).run(c.action); }),
+            EXPECT_EQ(test::failureOf([&] { ServiceControlCommand(record()).run(c.action); }),
                       L"Cannot " + std::wstring(c.verb) +
                           L" the service ReportSvc: the service of this name runs another program, not this one: " +
                           other);
@@ -214,7 +205,7 @@ TEST(ServiceControlCommand, EachRefusalIsOneLineWithItsMeaning) {
         SCOPED_TRACE(testing::Message() << nameOf(c.action) << " " << c.operation);
         Installed service(c.states);
         service.manager.failures[c.operation] = c.error;
-        EXPECT_EQ(failureOf([&] { ServiceControlCommand(record()).run(c.action); }), c.message);
+        EXPECT_EQ(test::failureOf([&] { ServiceControlCommand(record()).run(c.action); }), c.message);
     }
     // Stopping or stopped already when asked: the stop is waited for.
     for (unsigned long late : {platform::kErrorServiceNotActive, platform::kErrorServiceCannotAcceptControl}) {
@@ -253,7 +244,7 @@ TEST(ServiceControlCommand, AStartThatEndsStoppedGivesTheExitCodeAndTheLastLineO
         service.manager.statesAfterStart = {S::StartPending, S::Stopped};
         service.manager.win32ExitCode = c.win32ExitCode;
         service.manager.serviceExitCode = c.serviceExitCode;
-        EXPECT_EQ(failureOf([&] { ServiceControlCommand(record(home.file(L"logs"))).run(ServiceAction::Start); }),
+        EXPECT_EQ(test::failureOf([&] { ServiceControlCommand(record(home.file(L"logs"))).run(ServiceAction::Start); }),
                   L"Cannot start the service ReportSvc: " + c.why);
     }
 }
@@ -263,7 +254,7 @@ TEST(ServiceControlCommand, TheWaitsEndAtTheirLimits) {
     {
         // The stop timeout (2 s) and the margin.
         Installed service({S::Running, S::StopPending});
-        EXPECT_EQ(failureOf([&] { ServiceControlCommand(record()).run(ServiceAction::Stop); }),
+        EXPECT_EQ(test::failureOf([&] { ServiceControlCommand(record()).run(ServiceAction::Stop); }),
                   L"Cannot stop the service ReportSvc: it has not stopped in time. Seconds waited: 17");
         EXPECT_EQ(service.manager.pausedMs, 17000u);
     }
@@ -272,7 +263,7 @@ TEST(ServiceControlCommand, TheWaitsEndAtTheirLimits) {
         Installed service({S::Stopped});
         service.manager.statesAfterStart = {S::StartPending};
         service.manager.progress = false;
-        EXPECT_EQ(failureOf([&] { ServiceControlCommand(record()).run(ServiceAction::Start); }),
+        EXPECT_EQ(test::failureOf([&] { ServiceControlCommand(record()).run(ServiceAction::Start); }),
                   L"Cannot start the service ReportSvc: it has not reported that it runs. Seconds waited: 10");
         EXPECT_EQ(service.manager.pausedMs, ServiceControlCommand::kShortestStallMs);
     }
@@ -282,7 +273,7 @@ TEST(ServiceControlCommand, TheWaitsEndAtTheirLimits) {
         service.manager.statesAfterStart = {S::StartPending};
         service.manager.progress = false;
         service.manager.waitHintMs = 20000;
-        EXPECT_EQ(failureOf([&] { ServiceControlCommand(record()).run(ServiceAction::Start); }),
+        EXPECT_EQ(test::failureOf([&] { ServiceControlCommand(record()).run(ServiceAction::Start); }),
                   L"Cannot start the service ReportSvc: it has not reported that it runs. Seconds waited: 20");
         EXPECT_EQ(service.manager.pausedMs, 20000u);
     }
@@ -290,7 +281,7 @@ TEST(ServiceControlCommand, TheWaitsEndAtTheirLimits) {
         // ...and one that makes progress forever, after the start limit.
         Installed service({S::Stopped});
         service.manager.statesAfterStart = {S::StartPending};
-        EXPECT_EQ(failureOf([&] { ServiceControlCommand(record()).run(ServiceAction::Start); }),
+        EXPECT_EQ(test::failureOf([&] { ServiceControlCommand(record()).run(ServiceAction::Start); }),
                   L"Cannot start the service ReportSvc: it has not reported that it runs. Seconds waited: 300");
         EXPECT_EQ(service.manager.pausedMs, ServiceControlCommand::kStartLimitSeconds * 1000u);
         EXPECT_EQ(service.manager.pausedMs % poll, 0u);

@@ -49,15 +49,6 @@ Properties record(std::initializer_list<std::pair<const wchar_t*, std::wstring>>
     return p;
 }
 
-std::wstring failureOf(const std::function<void()>& body) {
-    try {
-        body();
-    } catch (const LauncherError& error) {
-        return error.message();
-    }
-    return L"<no failure>";
-}
-
 TEST(ServiceSettings, DefaultsAndTheKeysThatChangeThem) {
     const ServiceSettings defaults = ServiceSettings::read(record({}));
     EXPECT_EQ(defaults.name, L"ReportSvc");
@@ -103,10 +94,10 @@ TEST(ServiceSettings, StopTimeoutStartAndRestartValues) {
         {L"  ", ServiceSettings::Start::Automatic}};
     for (const auto& c : starts) EXPECT_EQ(ServiceSettings::read(record({{L"start", c.text}})).start(), c.start) << c.text;
     for (const wchar_t* wrong : {L"automatic", L"demand", L"disabled", L"1"})
-        EXPECT_EQ(failureOf([&] { ServiceSettings::read(record({{L"start", wrong}})).start(); }),
+        EXPECT_EQ(test::failureOf([&] { ServiceSettings::read(record({{L"start", wrong}})).start(); }),
                   L"tovik.service.start takes auto, delayed or manual, not " + std::wstring(wrong));
     for (const wchar_t* wrong : {L"5,", L"5;10", L"-5", L"1.5", L"x", L"5,,6", L"1234567890"})
-        EXPECT_EQ(failureOf([&] { ServiceSettings::read(record({{L"restart", wrong}})).restartDelaysSeconds(); }),
+        EXPECT_EQ(test::failureOf([&] { ServiceSettings::read(record({{L"restart", wrong}})).restartDelaysSeconds(); }),
                   L"tovik.service.restart takes whole seconds separated by commas, not " + std::wstring(wrong));
 }
 
@@ -117,13 +108,13 @@ TEST(ServiceSettings, LogSizeAndKeepValues) {
     for (const auto& c : sizes)
         EXPECT_EQ(ServiceSettings::read(record({{L"log size", c.text}})).logMaxBytes(), c.bytes) << c.text;
     for (const wchar_t* wrong : {L"lots", L"-1", L"10X", L"M", L"1.5M", L"10 M", L"+5", L"99999999999999", L"1048577G"})
-        EXPECT_EQ(failureOf([&] { ServiceSettings::read(record({{L"log size", wrong}})).logMaxBytes(); }),
+        EXPECT_EQ(test::failureOf([&] { ServiceSettings::read(record({{L"log size", wrong}})).logMaxBytes(); }),
                   L"tovik.service.log.max.size takes a number of bytes, or of K, M or G, not " + std::wstring(wrong));
     const struct { const wchar_t* text; unsigned keep; } keeps[] = {{L"", 10}, {L"0", 0}, {L"3", 3}, {L" 999", 999}};
     for (const auto& c : keeps)
         EXPECT_EQ(ServiceSettings::read(record({{L"log keep", c.text}})).logKeep(), c.keep) << c.text;
     for (const wchar_t* wrong : {L"lots", L"-1", L"1000", L"10X", L"2.5"})
-        EXPECT_EQ(failureOf([&] { ServiceSettings::read(record({{L"log keep", wrong}})).logKeep(); }),
+        EXPECT_EQ(test::failureOf([&] { ServiceSettings::read(record({{L"log keep", wrong}})).logKeep(); }),
                   L"tovik.service.log.keep takes a number of old files from 0 to 999, not " + std::wstring(wrong));
 }
 
@@ -259,13 +250,13 @@ TEST(InstallService, EveryRefusalIsOneMessageWithTheSystemsCode) {
     for (const auto& c : cases) {
         test::FakeServiceManager manager;
         manager.failures[L"create"] = c.code;
-        EXPECT_EQ(failureOf([] { installService(record({}), {}); }), c.message);
+        EXPECT_EQ(test::failureOf([] { installService(record({}), {}); }), c.message);
         EXPECT_TRUE(manager.options.empty());  // nothing configured after a refusal
     }
     // Other codes with the system's own text.
     test::FakeServiceManager manager;
     manager.failures[L"create"] = 87;
-    const std::wstring message = failureOf([] { installService(record({}), {}); });
+    const std::wstring message = test::failureOf([] { installService(record({}), {}); });
     EXPECT_EQ(message.substr(0, prefix.size()), prefix);
     EXPECT_TRUE(endsWith(message, L". System error 87")) << message;
 }
@@ -274,12 +265,12 @@ TEST(InstallService, WrongSettingsRegisterNothingAndAFailedLevelRemovesTheServic
     for (auto keys : {std::make_pair(L"start", L"sometimes"), std::make_pair(L"restart", L"soon"),
                       std::make_pair(L"log size", L"lots"), std::make_pair(L"log keep", L"-1")}) {
         test::FakeServiceManager manager;
-        EXPECT_NE(failureOf([&] { installService(record({{keys.first, keys.second}}), {}); }), L"<no failure>");
+        EXPECT_NE(test::failureOf([&] { installService(record({{keys.first, keys.second}}), {}); }), L"<no failure>");
         EXPECT_TRUE(manager.calls.empty()) << keys.first;
     }
     test::FakeServiceManager manager;
     manager.failures[L"configure " + std::to_wstring(static_cast<int>(Kind::Description))] = 5;
-    EXPECT_EQ(failureOf([] { installService(record({{L"description", L"text"}}), {}); }),
+    EXPECT_EQ(test::failureOf([] { installService(record({{L"description", L"text"}}), {}); }),
               L"Cannot configure the service ReportSvc: access is denied; run the command from an elevated command "
               L"prompt (Run as administrator). System error 5");
     EXPECT_EQ(manager.calls, (Strings{L"create ReportSvc", L"configure ReportSvc", L"remove ReportSvc"}));
@@ -346,7 +337,7 @@ TEST(UninstallService, EveryRefusalIsOneMessageWithTheSystemsCode) {
         test::FakeServiceManager manager;
         manager.states = {ServiceState::Running, ServiceState::Stopped};
         manager.failures[c.operation] = c.code;
-        EXPECT_EQ(failureOf([] { uninstallService(record({})); }), c.message) << c.operation;
+        EXPECT_EQ(test::failureOf([] { uninstallService(record({})); }), c.message) << c.operation;
     }
 }
 

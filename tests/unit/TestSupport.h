@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <map>
 #include <thread>
 #include <string>
@@ -66,6 +67,25 @@ std::wstring reportedText(Body&& body) {
 // The first line of a warning's text (a failed JVM choice explains itself on
 // the lines after it).
 inline std::wstring firstLine(const std::wstring& text) { return text.substr(0, text.find(L'\n')); }
+
+// The message of the launcher's failure that `body` throws; "<no failure>"
+// when it throws none.
+inline std::wstring failureOf(const std::function<void()>& body) {
+    try {
+        body();
+    } catch (const LauncherError& error) {
+        return error.message();
+    }
+    return L"<no failure>";
+}
+
+// ASCII text as narrow text (each character cut to a byte), as the test JVM
+// records what it was handed.
+inline std::string narrow(const std::wstring& text) {
+    std::string out;
+    for (wchar_t c : text) out += static_cast<char>(c);
+    return out;
+}
 
 class FakeMemory : public platform::MemoryInfo {
 public:

@@ -234,8 +234,10 @@ def wine_server_start():
         subprocess.run(wine_tool("wineserver") + ["-p"], env=wine_env(), timeout=120, check=True)
     # The services keep the standard streams of the process that started
     # them: here, not in a run whose output is read (that read would wait
-    # for them).
-    subprocess.run(wine_loader_command() + ["cmd", "/c", "exit"], env=wine_env(), stdout=subprocess.DEVNULL,
+    # for them). The x86 builds start the session with the 64-bit loader:
+    # under emulation a 32-bit process takes a minute to start.
+    first = wine_loader_command() if PLATFORM == "arm64" else wine64_command()
+    subprocess.run(first + ["cmd", "/c", "exit"], env=wine_env(), stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL, timeout=600)
 
 

@@ -120,30 +120,34 @@ class LinuxBrokenRuntimeTest(LauncherTestCase):
 @skip_unless("win64")
 class WineRuntimeTest(LauncherTestCase):
     """The test JVM as the application's runtime, with an installed Java in
-    the registry that must not be taken."""
+    the registry (and JAVA_HOME) that must not be taken."""
 
-    def setUp(self):
-        self.clear_registry()
-        self.addCleanup(self.clear_registry)
-
-    @staticmethod
-    def clear_registry():
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
         wine_reg("delete", ROOTS[3], "/f")
+        cls.installed = App()
+        home = make_java_home(cls.installed, home="installed-jdk", splash=False, runtimes=())
+        cls.installed_home = to_windows_path(home)
+        if wine_reg("add", ROOTS[3] + r"\21.0.1", "/v", "JavaHome", "/t", "REG_SZ", "/d", cls.installed_home, "/f"):
+            raise RuntimeError("reg add failed for the installed test JVM")
 
-    def install_other_java(self, app):
-        installed = make_java_home(app, home="installed-jdk", splash=False, runtimes=())
-        self.assertEqual(wine_reg("add", ROOTS[3] + r"\21.0.1", "/v", "JavaHome", "/t", "REG_SZ",
-                                  "/d", to_windows_path(installed), "/f"), 0)
-        return installed
+    @classmethod
+    def tearDownClass(cls):
+        wine_reg("delete", ROOTS[3], "/f")
+        cls.installed.close()
+        super().tearDownClass()
+
+    def run_app(self, app, lap):
+        app.write_lap(lap)
+        env = record_env(app)
+        env["JAVA_HOME"] = self.installed_home
+        return app.run(env=env)
 
     def test_the_runtime_is_taken_before_the_registry(self):
         app = self.app(subdir="bin")
-        self.install_other_java(app)
         runtime = make_java_home(app, home="runtime", splash=False, runtimes=())
-        app.write_lap("tovik.main.class=demo.Main\ntovik.debug.file=debug.log\n")
-        env = record_env(app)
-        env["JAVA_HOME"] = to_windows_path(app.path("installed-jdk"))
-        result = app.run(env=env)
+        result = self.run_app(app, "tovik.main.class=demo.Main\ntovik.debug.file=debug.log\n")
         self.assertEqual(result.code, 0, result)
         self.assertEqual(len(named(app, "call")), 1, result)
         log = read_log(app)
@@ -151,6 +155,16 @@ class WineRuntimeTest(LauncherTestCase):
         self.assertIn("The chosen JVM: m_jvmPath=" + library, log)
         self.assertIn("JVM choice: Chosen: %s (in the application's own Java runtime %s, as neither tovik.jvm.path "
                       "nor tovik.java.home.path is set)" % (library, to_windows_path(runtime)), log)
+
+    def test_without_a_runtime_folder_the_installed_java_is_taken(self):
+        app = self.app()
+        result = self.run_app(app, "tovik.main.class=demo.Main\ntovik.debug.file=debug.log\n")
+        self.assertEqual(result.code, 0, result)
+        self.assertEqual(len(named(app, "call")), 1, result)
+        log = read_log(app)
+        self.assertIn("The chosen JVM: m_jvmPath=" + self.installed_home + "\\bin\\server\\jvm.dll", log)
+        self.assertIn("JVM choice: No runtime folder of the application at " + to_windows_path(app.path("runtime")),
+                      log)
 
     def test_a_runtime_it_cannot_load_is_refused(self):
         cases = [
@@ -162,12 +176,10 @@ class WineRuntimeTest(LauncherTestCase):
         for name, image, message in cases:
             with self.subTest(name):
                 app = self.app()
-                self.install_other_java(app)
                 os.makedirs(app.path("runtime"))
                 if image:
                     app.write("runtime/bin/server/jvm.dll", image)
-                app.write_lap("tovik.main.class=demo.Main\n")
-                result = app.run(env=record_env(app))
+                result = self.run_app(app, "tovik.main.class=demo.Main\n")
                 self.assertFailure(result, message.format(to_windows_path(app.path("runtime"))))
                 self.assertEqual(named(app, "call"), [], result)
 

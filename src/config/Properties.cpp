@@ -28,6 +28,11 @@ bool isWebAddress(const std::wstring& value) {
     return true;
 }
 
+// The folder of the application home that holds the Java runtime shipped
+// with the application (the layout of a runtime installed beside the
+// program by its installer).
+constexpr wchar_t kApplicationRuntimeFolder[] = L"runtime";
+
 }  // namespace
 
 void Properties::setFullPathAndNameOfExe(const std::wstring& path) {
@@ -122,7 +127,10 @@ void Properties::setSysPropProcessId(const std::wstring& value) {
 bool Properties::isJavaSystemProperty(const std::wstring& text) { return !text.empty() && text[0] == L'-'; }
 
 SelectionCriteria Properties::selectionCriteria() const {
-    return {m_customJvmPath, m_customJavaHomePath, m_customBinJvmDir, m_javaBundle, m_minJavaVersion, m_maxJavaVersion};
+    const std::wstring runtime =
+        m_selfHomePath.empty() ? std::wstring() : withSeparator(m_selfHomePath) + kApplicationRuntimeFolder;
+    return {m_customJvmPath,  m_customJavaHomePath, m_customBinJvmDir, m_javaBundle,
+            m_minJavaVersion, m_maxJavaVersion,     runtime};
 }
 
 bool Properties::isTrapConsoleCtrl() const { return toBool(m_trapConsoleCtrl); }

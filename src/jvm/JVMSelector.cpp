@@ -26,6 +26,29 @@ std::wstring describe(const JVMCandidate& candidate) {
     return format(L"{} {} at {}", {candidate.getJavaBundle(), candidate.getVersion(), candidate.getJavaHomePath()});
 }
 
+// The JVM types a given Java home is searched for, in order, by the JVM-type
+// setting, and how a failure names the JVM when none of them is there.
+struct TypeOrder {
+    std::wstring_view setting;
+    std::wstring_view first;
+    std::wstring_view second;  // empty: only the first
+    std::wstring_view missing;
+};
+
+constexpr TypeOrder kTypeOrders[] = {
+    {settings::kRequireServer, settings::kServer, L"", L"The server JVM"},
+    {settings::kRequireClient, settings::kClient, L"", L"The client JVM"},
+    {settings::kPreferServer, settings::kServer, settings::kClient, L"A JVM"},
+};
+// Every other setting (none, "prefer_client", an unknown word).
+constexpr TypeOrder kDefaultTypeOrder = {L"", settings::kClient, settings::kServer, L"A JVM"};
+
+const TypeOrder& typeOrderFor(const std::wstring& setting) {
+    for (const TypeOrder& order : kTypeOrders)
+        if (setting == order.setting) return order;
+    return kDefaultTypeOrder;
+}
+
 }  // namespace
 
 std::vector<std::wstring>& JVMSelector::installationFolders() {
@@ -68,6 +91,16 @@ bool JVMSelector::chooseMostAppropriateJvm(JVMCandidate& chosen) {
         }
         if (getJvmFromCustomJavaHome(chosen)) {
             note(L"Chosen: {} (in the configured Java home {})", {chosen.getJvmPath(), m_criteria.customJavaHomePath});
+            return true;
+        }
+        if (getJvmFromApplicationRuntime(chosen)) {
+            note(L"Chosen: {} (in the application's own Java runtime {}, as neither tovik.jvm.path nor "
+                 L"tovik.java.home.path is set)",
+                 {chosen.getJvmPath(), m_criteria.applicationRuntimePath});
+            if (!m_criteria.minJavaVersion.empty() || !m_criteria.maxJavaVersion.empty() ||
+                !m_criteria.javaBundle.empty())
+                note(L"The version bounds and the bundle setting are not applied to the application's own runtime",
+                     {});
             return true;
         }
 
@@ -137,21 +170,60 @@ bool JVMSelector::getJvmFromCustomJavaHome(JVMCandidate& result) {
     return guarded(L"Error while getting the JVM from the custom Java path setting.", Messages::Shown, [&] {
         const std::wstring& home = m_criteria.customJavaHomePath;
         if (home.empty()) return false;
-        const std::wstring& setting = m_criteria.customBinJvmDir;
-        if (setting == settings::kRequireServer) {
-            if (getJvmFromJavaHomeAndType(home, settings::kServer, result)) return true;
-            throw LauncherError(L"The server JVM could not be found for Java home: " + home);
+        const TypeOrder& order = typeOrderFor(m_criteria.customBinJvmDir);
+        for (std::wstring_view type : {order.first, order.second})
+            if (!type.empty() && getJvmFromJavaHomeAndType(home, type, result)) return true;
+        throw LauncherError(std::wstring(order.missing) + L" could not be found for Java home: " + home);
+    });
+}
+
+bool JVMSelector::getJvmFromApplicationRuntime(JVMCandidate& result) {
+    return guarded(L"Error while getting the JVM from the application's Java runtime.", Messages::Shown, [&] {
+        const std::wstring& folder = m_criteria.applicationRuntimePath;
+        if (folder.empty()) return false;
+        if (!platform::fileStamp(folder).isDirectory) {
+            note(L"No runtime folder of the application at {}", {folder});
+            return false;
         }
-        if (setting == settings::kRequireClient) {
-            if (getJvmFromJavaHomeAndType(home, settings::kClient, result)) return true;
-            throw LauncherError(L"The client JVM could not be found for Java home: " + home);
-        }
-        const bool serverFirst = setting == settings::kPreferServer;
-        const std::wstring_view first = serverFirst ? settings::kServer : settings::kClient;
-        const std::wstring_view second = serverFirst ? settings::kClient : settings::kServer;
-        if (getJvmFromJavaHomeAndType(home, first, result) || getJvmFromJavaHomeAndType(home, second, result))
+        // Only the layout of a runtime image: what jlink makes, and what an
+        // installer puts there.
+        const TypeOrder& order = typeOrderFor(m_criteria.customBinJvmDir);
+        const std::wstring own = platform::ownMachine();
+        const std::wstring libraries = jvmlayout::runtimeLibraryFolder(folder);
+        std::vector<std::wstring> missing;  // inside the folder
+        std::wstring otherMachine;
+        std::wstring otherLibrary;
+        for (std::wstring_view type : {order.first, order.second}) {
+            if (type.empty()) continue;
+            const std::wstring path = jvmlayout::jvmLibraryIn(libraries, type);
+            const std::wstring inside = path.substr(withSeparator(folder).size());
+            if (!platform::existsLiterally(path)) {
+                missing.push_back(inside);
+                continue;
+            }
+            // A library whose machine cannot be read is taken: loading it
+            // tells the user what is wrong with it.
+            const std::wstring machine = platform::libraryMachine(path);
+            if (!machine.empty() && machine != own) {
+                note(L"Left out {}: built for {}, this launcher loads {}", {path, machine, own});
+                if (otherMachine.empty()) {
+                    otherMachine = machine;
+                    otherLibrary = inside;
+                }
+                continue;
+            }
+            result = JVMCandidate();
+            result.setJvmPath(path);
+            result.setJavaHomePath(folder);
             return true;
-        throw LauncherError(L"A JVM could not be found for Java home: " + home);
+        }
+        if (!otherMachine.empty())
+            throw LauncherError(format(L"The application's Java runtime {} is built for {} ({}), this program loads {}",
+                                       {folder, otherMachine, otherLibrary, own}));
+        const std::wstring what = missing.size() == 1 ? L"no " + missing[0]
+                                                      : format(L"neither {} nor {}", {missing[0], missing[1]});
+        throw LauncherError(format(L"{} could not be found in the application's Java runtime {}: it has {}",
+                                   {order.missing, folder, what}));
     });
 }
 

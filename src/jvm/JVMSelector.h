@@ -1,5 +1,6 @@
 // Chooses the JVM to load: a configured JVM library, else a configured Java
-// home, else the most wanted of the installed runtimes and development kits.
+// home, else the runtime that ships with the application, else the most
+// wanted of the installed runtimes and development kits.
 #pragma once
 
 #include <initializer_list>
@@ -28,6 +29,12 @@ public:
     bool getJvmFromCustomJvmPath(JVMCandidate& result);
     bool getJvmFromCustomJavaHome(JVMCandidate& result);
     bool getJvmFromJavaHomeAndType(const std::wstring& home, std::wstring_view type, JVMCandidate& result);
+    // The JVM of the application's own runtime folder, taken as a configured
+    // Java home is (no version or bundle check, the JVM-type setting's
+    // order). False when there is no such folder; a folder without a JVM this
+    // launcher can load is an error that names it, never a reason to take
+    // another Java.
+    bool getJvmFromApplicationRuntime(JVMCandidate& result);
 
     // The registry's installations in the order of registrySources(), then the
     // homes in installationFolders().

@@ -1,6 +1,6 @@
 // What the launch configuration asks of the JVM to be chosen: a configured JVM
-// library or Java home, the bundle and JVM-type settings, version bounds. The
-// selection gets it as a plain value.
+// library or Java home, the application's own runtime folder, the bundle and
+// JVM-type settings, version bounds. The selection gets it as a plain value.
 #pragma once
 
 #include <string>
@@ -14,6 +14,10 @@ struct SelectionCriteria {
     std::wstring javaBundle;          // "", "prefer_jre", "prefer_sdk", "require_jre", "require_sdk"
     std::wstring minJavaVersion;      // empty: no bound
     std::wstring maxJavaVersion;
+    // The runtime that ships with the application (the application home's
+    // "runtime" folder), taken when neither configured path is set; empty
+    // when the program's home is unknown.
+    std::wstring applicationRuntimePath;
 
     bool isJavaBundlePreferred() const;
     bool isJavaBundleRequired() const;

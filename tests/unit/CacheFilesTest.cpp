@@ -154,7 +154,10 @@ TEST(BackgroundProcess, StartsWithoutWaiting) {
     test::TempDir dir;
     const std::wstring file = dir.file(L"probe.txt");
     ASSERT_TRUE(platform::startBackgroundProcess(platform::executablePath(), probeArguments(), L"TOVIK_TEST_PROBE", file));
-    for (int i = 0; i < 1200 && !fs::exists(fs::path(file)); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The probe renames its whole report into place. A loaded machine may
+    // take long to start the child (a new process under Wine, or emulated):
+    // the wait ends as soon as it is there, and gives up only after minutes.
+    for (int i = 0; i < 6000 && !fs::exists(fs::path(file)); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const std::string text = contentOf(file);
     const std::string expected = expectedProbeText();
     ASSERT_NE(text.find('\n'), std::string::npos) << text;
